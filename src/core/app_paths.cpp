@@ -1,0 +1,57 @@
+#include "core/app_paths.h"
+
+#include <system_error>
+
+#include "core/constants.h"
+#include "core/local_time.h"
+#include "platform/error.h"
+#include "platform/system.h"
+
+namespace trelvik {
+
+void init_app_paths(const std::filesystem::path& home, std::chrono::system_clock::time_point start) {
+    paths_detail::app_folder = home / "Documents" / path_from_utf8(SCRIPT_NAME);
+    paths_detail::config_file = paths_detail::app_folder / "config.json";
+    paths_detail::logs_folder = paths_detail::app_folder / "logs";
+    paths_detail::log_file =
+        paths_detail::logs_folder / ("log_" + format_local_time(start, "%Y-%m-%d_%H%M%S") + ".txt");
+}
+
+static void create_folder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::create_directories(folder, ec);
+    if (!ec && std::filesystem::is_directory(folder, ec)) return;
+    std::string reason = ec ? ec.message() : "ein gleichnamiger Eintrag ist kein Ordner";
+    throw Error("Der Ordner \"" + path_to_utf8(folder) + "\" konnte nicht angelegt werden: " + reason);
+}
+
+void setup_app_folders(const std::filesystem::path& home, std::chrono::system_clock::time_point start) {
+    init_app_paths(home, start);
+    create_folder(APP_FOLDER);
+    create_folder(LOGS_FOLDER);
+}
+
+std::filesystem::path resource_path(const std::string& name) {
+    // Installed: <prefix>/bin/trelvik-telemetrie with the files in <prefix>/share/trelvik-telemetrie.
+    // Build tree and the Windows distribution: the files sit beside the program.
+    static const std::filesystem::path directory = [] {
+        std::filesystem::path program_dir = platform::executable_path().parent_path();
+        if (program_dir.empty()) return std::filesystem::current_path();
+        std::error_code ec;
+        auto installed = program_dir.parent_path() / "share" / "trelvik-telemetrie";
+        if (program_dir.filename() == "bin" && std::filesystem::is_directory(installed, ec)) return installed;
+        return program_dir;
+    }();
+    return directory / path_from_utf8(name);
+}
+
+std::filesystem::path path_from_utf8(const std::string& text) {
+    return std::filesystem::path(std::u8string(text.begin(), text.end()));
+}
+
+std::string path_to_utf8(const std::filesystem::path& path) {
+    std::u8string text = path.u8string();
+    return std::string(text.begin(), text.end());
+}
+
+}  // namespace trelvik

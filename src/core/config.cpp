@@ -1,0 +1,208 @@
+#include "core/config.h"
+
+#include <atomic>
+#include <cerrno>
+#include <fstream>
+#include <mutex>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <system_error>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+#include "core/logger.h"
+#include "platform/credentials.h"
+#include "platform/error.h"
+#include "platform/system.h"
+
+namespace trelvik {
+namespace {
+
+// The file is a few hundred bytes; anything this large is not ours and is not worth parsing.
+constexpr std::uintmax_t kMaxConfigBytes = 4 * 1024 * 1024;
+// Serialising is recursive; a hand-made file nested this deep is refused when read.
+constexpr int kMaxDepth = 200;
+
+struct TooDeep {};
+
+std::optional<Json> read_config_file() {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(CONFIG_FILE, ec)) return std::nullopt;
+    std::ifstream file(CONFIG_FILE, std::ios::binary);
+    if (!file) throw Error("Config nicht lesbar");
+    std::string text;
+    auto size = std::filesystem::file_size(CONFIG_FILE, ec);
+    if (ec || size > kMaxConfigBytes) throw Error("Config zu groß");
+    text.resize(static_cast<size_t>(size));
+    file.read(text.data(), static_cast<std::streamsize>(text.size()));
+    text.resize(static_cast<size_t>(file.gcount()));
+    // A byte-order mark makes the file unreadable as plain UTF-8 JSON; the parser would skip it.
+    if (text.rfind("\xEF\xBB\xBF", 0) == 0) throw Error("Config beginnt mit einer Byte-Order-Mark");
+    Json parsed;
+    try {
+        parsed = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
+            if (depth > kMaxDepth) throw TooDeep{};
+            return true;
+        });
+    } catch (const TooDeep&) {
+        throw Error("Config zu tief verschachtelt");
+    } catch (const nlohmann::json::exception& e) {
+        throw Error(e.what());
+    }
+    if (!parsed.is_object()) throw Error("Config ist kein JSON-Objekt");
+    return parsed;
+}
+
+// Where the key lives when the credential store cannot be reached: in memory, for this run only.
+struct KeyState {
+    std::mutex mutex;
+    bool store_unreachable = false;
+    std::optional<std::string> memory_key;
+};
+
+KeyState& key_state() {
+    static KeyState state;
+    return state;
+}
+
+void note_store_unreachable(KeyState& state, const Error& error) {
+    if (state.store_unreachable) return;
+    state.store_unreachable = true;
+    create_logger(std::string("[WARNUNG] Anmeldedatenspeicher nicht erreichbar: ") + error.what() +
+                  " - der API-Key wird nur bis zum Beenden im Speicher gehalten");
+}
+
+std::optional<std::string> stored_api_key() {
+    KeyState& state = key_state();
+    std::lock_guard lock(state.mutex);
+    if (!state.store_unreachable) {
+        try {
+            return platform::credential_store().read();
+        } catch (const Error& e) {
+            note_store_unreachable(state, e);
+        }
+    }
+    return state.memory_key;
+}
+
+void write_file_atomically(const std::filesystem::path& target, const std::string& content) {
+    static std::atomic<unsigned> counter{0};
+    static const unsigned salt = std::random_device{}();
+    auto temp = target;
+    temp += ".tmp" + std::to_string(salt) + "-" + std::to_string(counter++);
+    {
+        errno = 0;
+        std::ofstream out(temp, std::ios::binary | std::ios::trunc);
+        if (out) out.write(content.data(), static_cast<std::streamsize>(content.size()));
+        if (out) out.close();
+        if (!out) {
+            int code = errno;
+            std::error_code ignored;
+            std::filesystem::remove(temp, ignored);
+            throw Error((code ? std::generic_category().message(code) : std::string("Schreibfehler")) +
+                        ": '" + path_to_utf8(temp) + "'");
+        }
+    }
+    platform::sync_file(temp);
+    std::error_code ec;
+    // On Windows a reader that has the file open makes the exchange fail for a moment.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::filesystem::rename(temp, target, ec);
+        if (!ec) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    std::error_code ignored;
+    std::filesystem::remove(temp, ignored);
+    throw Error(ec.message() + ": '" + path_to_utf8(target) + "'");
+}
+
+}  // namespace
+
+Json load_config() {
+    std::optional<Json> config;
+    try {
+        config = read_config_file();
+        if (!config) return Json::object();
+    } catch (const Error&) {
+        create_logger(std::string("=== ") + SCRIPT_NAME + " gestartet ===");
+        create_logger("[INFO] Config nicht gefunden");
+        return Json::object();
+    }
+    create_logger(std::string("=== ") + SCRIPT_NAME + " gestartet ===");
+    create_logger("[INFO] Config geladen");
+    return *config;
+}
+
+Json get_config() {
+    try {
+        if (auto config = read_config_file()) return *config;
+    } catch (const Error&) {
+    }
+    return Json::object();
+}
+
+std::string serialize_config(const Json& config) {
+    return config.dump(4, ' ', true);
+}
+
+void save_config(const Json& config) {
+    try {
+        Json to_write = config;
+        if (to_write.is_object()) {
+            auto it = to_write.find("api_key");
+            if (it != to_write.end()) {
+                if (it->is_string() && !it->get_ref<const std::string&>().empty() && !stored_api_key()) {
+                    set_api_key(it->get<std::string>());
+                }
+                to_write.erase("api_key");
+            }
+        }
+        write_file_atomically(CONFIG_FILE, serialize_config(to_write));
+        create_logger("[INFO] Config gespeichert");
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] Fehler beim Speichern der Config: ") + e.what());
+    }
+}
+
+std::string get_api_key() {
+    if (auto key = stored_api_key()) return *key;
+    Json config = get_config();
+    auto it = config.find("api_key");
+    if (it != config.end() && it->is_string()) return it->get<std::string>();
+    return "";
+}
+
+void set_api_key(const std::string& key) {
+    KeyState& state = key_state();
+    std::lock_guard lock(state.mutex);
+    if (!state.store_unreachable) {
+        try {
+            platform::credential_store().write(key);
+            return;
+        } catch (const Error& e) {
+            note_store_unreachable(state, e);
+        }
+    }
+    state.memory_key = key;
+}
+
+bool is_empty_value(const Json& config, const std::string& key) {
+    auto it = config.find(key);
+    if (it == config.end()) return true;
+    const Json& value = *it;
+    if (value.is_null()) return true;
+    if (value.is_string()) return value.get_ref<const std::string&>().empty();
+    if (value.is_boolean()) return !value.get<bool>();
+    if (value.is_number()) return value.get<double>() == 0.0;
+    return value.empty();
+}
+
+std::string text_or(const Json& config, const std::string& key, const std::string& fallback) {
+    auto it = config.find(key);
+    if (it != config.end() && it->is_string()) return it->get<std::string>();
+    return fallback;
+}
+
+}  // namespace trelvik

@@ -1,0 +1,10 @@
+#pragma once
+
+#include "core/build_config.h"
+
+namespace trelvik {
+
+inline constexpr const char* SCRIPT_NAME = "Trelvik Telemetrie";
+inline constexpr const char* SCRIPT_VERSION = "1.0.3.1";
+
+}  // namespace trelvik

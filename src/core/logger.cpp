@@ -1,0 +1,45 @@
+#include "core/logger.h"
+
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <mutex>
+#include <string>
+#include <system_error>
+
+#include "core/app_paths.h"
+#include "core/local_time.h"
+
+namespace trelvik {
+
+void create_logger(std::string_view msg) {
+    static std::mutex mutex;
+    std::string entry = "[" + format_local_time(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S") + "] ";
+    entry.append(msg);
+    entry.push_back('\n');
+
+    std::lock_guard lock(mutex);
+    // A windowed program on Windows has no standard output; the write then fails harmlessly.
+    std::fwrite(entry.data(), 1, entry.size(), stdout);
+    std::fflush(stdout);
+
+    // Opened and closed per entry so that the file on disk always holds every entry so far.
+    // Text mode gives the platform's line ending, also inside multi-line messages.
+    errno = 0;
+    std::ofstream file(LOG_FILE, std::ios::out | std::ios::app);
+    if (file) {
+        file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
+        file.close();
+    }
+    if (!file) {
+        int code = errno;
+        std::string error = (code ? std::generic_category().message(code) : std::string("Schreibfehler")) +
+                            ": '" + path_to_utf8(LOG_FILE) + "'";
+        std::string line = "[LOGGER FEHLER] " + error + ": " + std::string(msg) + "\n";
+        std::fwrite(line.data(), 1, line.size(), stdout);
+        std::fflush(stdout);
+    }
+}
+
+}  // namespace trelvik

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+namespace trelvik {
+
+// What the program asks or tells the user in a dialog of its own. The program shows Qt
+// dialogs; tests answer from a script.
+class Prompts {
+public:
+    virtual ~Prompts() = default;
+    // A folder chooser; nothing when the user cancels.
+    virtual std::optional<std::string> choose_folder(const std::string& title) = 0;
+    virtual void show_error(const std::string& title, const std::string& text) = 0;
+    virtual void show_info(const std::string& title, const std::string& text) = 0;
+};
+
+}  // namespace trelvik

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace trelvik {
+
+// Strict UTF-8 check: rejects overlong forms, surrogates, code points above U+10FFFF and
+// sequences cut short by the end of the text.
+bool is_valid_utf8(std::string_view text);
+
+}  // namespace trelvik

@@ -1,0 +1,79 @@
+#include "platform/system.h"
+
+// clang-format off
+#include <windows.h>
+#include <shlobj.h>
+// clang-format on
+
+#include <string>
+#include <vector>
+
+namespace trelvik::platform {
+
+std::filesystem::path home_folder() {
+    PWSTR profile = nullptr;
+    std::filesystem::path result;
+    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile))) result = profile;
+    CoTaskMemFree(profile);
+    return result;
+}
+
+std::filesystem::path executable_path() {
+    std::vector<wchar_t> buffer(MAX_PATH);
+    for (;;) {
+        DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+        if (length == 0) return {};
+        if (length < buffer.size()) return std::filesystem::path(std::wstring(buffer.data(), length));
+        buffer.resize(buffer.size() * 2);
+    }
+}
+
+std::string os_description() {
+    // GetVersionEx lies to programs without a compatibility manifest; RtlGetVersion does not.
+    using RtlGetVersionFn = LONG(WINAPI*)(OSVERSIONINFOW*);
+    OSVERSIONINFOW info{};
+    info.dwOSVersionInfoSize = sizeof(info);
+    HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    auto rtl_get_version = ntdll ? reinterpret_cast<RtlGetVersionFn>(
+                                       reinterpret_cast<void*>(GetProcAddress(ntdll, "RtlGetVersion")))
+                                 : nullptr;
+    if (!rtl_get_version || rtl_get_version(&info) != 0) return "Windows";
+    std::string release;
+    if (info.dwMajorVersion == 10) {
+        release = info.dwBuildNumber >= 22000 ? "11" : "10";
+    } else if (info.dwMajorVersion == 6) {
+        static const char* const names[] = {"Vista", "7", "8", "8.1"};
+        release = info.dwMinorVersion < 4 ? names[info.dwMinorVersion] : "8.1";
+    } else {
+        release = std::to_string(info.dwMajorVersion) + "." + std::to_string(info.dwMinorVersion);
+    }
+    return "Windows " + release;
+}
+
+void enable_dpi_awareness() {
+    using SetAwarenessFn = HRESULT(WINAPI*)(int);
+    using SetAwareFn = BOOL(WINAPI*)();
+    if (HMODULE shcore = LoadLibraryW(L"Shcore.dll")) {
+        auto set_awareness = reinterpret_cast<SetAwarenessFn>(
+            reinterpret_cast<void*>(GetProcAddress(shcore, "SetProcessDpiAwareness")));
+        if (set_awareness) {
+            set_awareness(2);  // per-monitor aware; the result does not matter
+            return;
+        }
+    }
+    if (HMODULE user32 = LoadLibraryW(L"user32.dll")) {
+        auto set_aware = reinterpret_cast<SetAwareFn>(
+            reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
+        if (set_aware) set_aware();
+    }
+}
+
+void sync_file(const std::filesystem::path& file) {
+    HANDLE handle = CreateFileW(file.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) return;
+    FlushFileBuffers(handle);
+    CloseHandle(handle);
+}
+
+}  // namespace trelvik::platform

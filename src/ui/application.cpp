@@ -1,0 +1,28 @@
+#include "ui/application.h"
+
+#include <QApplication>
+#include <QIcon>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QString>
+#include <QTranslator>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+
+namespace trelvik {
+
+void prepare_application(QApplication& app) {
+    QApplication::setApplicationName(SCRIPT_NAME);
+    QApplication::setApplicationVersion(SCRIPT_VERSION);
+    QApplication::setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path("logo.ico")))));
+
+    // Every text of the program is German, whatever the system's language.
+    auto* translator = new QTranslator(&app);
+    if (translator->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
+                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+        QApplication::installTranslator(translator);
+    }
+}
+
+}  // namespace trelvik

@@ -1,0 +1,10 @@
+#pragma once
+
+class QApplication;
+
+namespace trelvik {
+
+// Name, icon and German texts of Qt's own dialogs (buttons of message boxes and file choosers).
+void prepare_application(QApplication& app);
+
+}  // namespace trelvik

@@ -1,0 +1,161 @@
+#include "core/config.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+#include "core/app_paths.h"
+#include "support/test_home.h"
+
+namespace trelvik {
+namespace {
+
+using test::log_messages;
+using test::read_file;
+using test::write_file;
+
+class ConfigTest : public test::TestHome {};
+
+const std::vector<std::string> kLoaded = {"=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen"};
+const std::vector<std::string> kNotFound = {"=== Trelvik Telemetrie gestartet ===",
+                                            "[INFO] Config nicht gefunden"};
+
+TEST_F(ConfigTest, WritesTheFileFormatByteForByte) {
+    struct Case {
+        const char* name;
+        Json config;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"empty object", Json::object(), "{}"},
+        {"umlaut", Json{{"steam_name", "Straße"}}, "{\n    \"steam_name\": \"Stra\\u00dfe\"\n}"},
+        {"beyond U+FFFF", Json{{"steam_name", "🚚 Jörg"}},
+         "{\n    \"steam_name\": \"\\ud83d\\ude9a J\\u00f6rg\"\n}"},
+        {"numbers, null and order", Json{{"uID", 0}, {"rank", nullptr}, {"afk_interval", 5}, {"a", 2.5}},
+         "{\n    \"uID\": 0,\n    \"rank\": null,\n    \"afk_interval\": 5,\n    \"a\": 2.5\n}"},
+        {"control characters", Json{{"t", "a\tb\x01"}}, "{\n    \"t\": \"a\\tb\\u0001\"\n}"},
+    };
+    for (const Case& c : cases) {
+        save_config(c.config);
+        EXPECT_EQ(read_file(CONFIG_FILE), c.expected) << c.name;
+        EXPECT_EQ(get_config(), c.config) << c.name;
+    }
+}
+
+TEST_F(ConfigTest, SavingAReadObjectKeepsUnknownAndNestedValuesInOrder) {
+    const std::string original =
+        "{\n"
+        "    \"zeta\": {\n"
+        "        \"list\": [\n"
+        "            1,\n"
+        "            \"x\",\n"
+        "            null,\n"
+        "            {}\n"
+        "        ],\n"
+        "        \"flag\": true\n"
+        "    },\n"
+        "    \"steam_path\": \"C:/Steam\",\n"
+        "    \"alpha\": 1.25\n"
+        "}";
+    write_file(CONFIG_FILE, original);
+    Json config = load_config();
+    save_config(config);
+    EXPECT_EQ(read_file(CONFIG_FILE), original);
+
+    config["steam_path"] = "D:/Spiele/Steam";
+    config["new_key"] = "neu";
+    save_config(config);
+    Json reread = get_config();
+    std::vector<std::string> keys;
+    for (auto& [key, value] : reread.items())
+        keys.push_back(key);
+    EXPECT_EQ(keys, (std::vector<std::string>{"zeta", "steam_path", "alpha", "new_key"}));
+    EXPECT_EQ(reread["zeta"], config["zeta"]);
+}
+
+TEST_F(ConfigTest, ReadsDamagedFilesAsEmptyWithTheirLogLines) {
+    struct Case {
+        const char* name;
+        std::string content;
+        std::vector<std::string> log;
+    };
+    const Case cases[] = {
+        {"byte-order mark", "\xEF\xBB\xBF{\"a\": 1}", kNotFound},
+        {"invalid JSON", "{\"a\": 1,", kNotFound},
+        {"invalid UTF-8", "{\"a\": \"\xC3\x28\"}", kNotFound},
+        {"list at the top", "[1, 2]", kNotFound},
+        {"text at the top", "\"steam_path\"", kNotFound},
+        {"deep nesting", std::string(5000, '[') + std::string(5000, ']'), kNotFound},
+        {"empty file", "", kNotFound},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LOG_FILE);
+        write_file(CONFIG_FILE, c.content);
+        EXPECT_EQ(load_config(), Json::object()) << c.name;
+        EXPECT_EQ(get_config(), Json::object()) << c.name;
+        EXPECT_EQ(log_messages(), c.log) << c.name;
+    }
+}
+
+TEST_F(ConfigTest, LoadLogsOnlyWhenTheFileExists) {
+    EXPECT_EQ(load_config(), Json::object());
+    EXPECT_FALSE(std::filesystem::exists(LOG_FILE));
+
+    write_file(CONFIG_FILE, "{\"steam_name\": \"Stra\\u00dfe\"}");
+    EXPECT_EQ(load_config()["steam_name"], "Straße");
+    EXPECT_EQ(log_messages(), kLoaded);
+}
+
+TEST_F(ConfigTest, FailedSaveIsLoggedAndTheCallerGoesOn) {
+    // A folder in the file's place makes the exchange fail.
+    std::filesystem::create_directories(CONFIG_FILE / "blocked");
+    save_config(Json{{"a", 1}});
+    auto log = log_messages();
+    ASSERT_EQ(log.size(), 1u);
+    EXPECT_EQ(log[0].rfind("[FEHLER] Fehler beim Speichern der Config: ", 0), 0u) << log[0];
+    std::vector<std::string> leftovers;
+    for (auto& entry : std::filesystem::directory_iterator(APP_FOLDER)) {
+        if (entry.path().filename() != "logs" && entry.path().filename() != "config.json") {
+            leftovers.push_back(entry.path().filename().string());
+        }
+    }
+    EXPECT_TRUE(leftovers.empty()) << "temporary file left behind: " << leftovers.front();
+}
+
+TEST_F(ConfigTest, ReadersNeverSeeAHalfWrittenFile) {
+    Json big;
+    for (int i = 0; i < 200; ++i)
+        big["key" + std::to_string(i)] = std::string(50, 'x');
+    save_config(big);
+    std::atomic<bool> stop{false};
+    std::atomic<int> bad_reads{0}, reads{0};
+    std::thread reader([&] {
+        while (!stop) {
+            if (get_config().size() != big.size()) ++bad_reads;
+            ++reads;
+        }
+    });
+    for (int round = 0; round < 300; ++round) {
+        big["key0"] = "round " + std::to_string(round);
+        save_config(big);
+    }
+    stop = true;
+    reader.join();
+    EXPECT_GT(reads.load(), 0);
+    EXPECT_EQ(bad_reads.load(), 0);
+    EXPECT_EQ(get_config()["key0"], "round 299");
+}
+
+TEST(ConfigValues, EmptyMeansMissingNullEmptyTextOrZero) {
+    Json config = {{"null", nullptr}, {"text", ""}, {"zero", 0},         {"zero_real", 0.0},
+                   {"set", "x"},      {"one", 1},   {"notset", "notset"}};
+    for (const char* key : {"missing", "null", "text", "zero", "zero_real"}) {
+        EXPECT_TRUE(is_empty_value(config, key)) << key;
+    }
+    for (const char* key : {"set", "one", "notset"})
+        EXPECT_FALSE(is_empty_value(config, key)) << key;
+}
+
+}  // namespace
+}  // namespace trelvik

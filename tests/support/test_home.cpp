@@ -1,0 +1,47 @@
+#include "support/test_home.h"
+
+#include <fstream>
+#include <regex>
+#include <sstream>
+
+#include "core/app_paths.h"
+
+namespace trelvik::test {
+
+void TestHome::SetUp() {
+    auto base = std::filesystem::temp_directory_path() / "trelvik-tests";
+    std::filesystem::create_directories(base);
+    std::string pattern = (base / "home-XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    home = pattern;
+    setup_app_folders(home);
+}
+
+void TestHome::TearDown() {
+    std::error_code ec;
+    std::filesystem::remove_all(home, ec);
+}
+
+std::string read_file(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+void write_file(const std::filesystem::path& file, const std::string& content) {
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream out(file, std::ios::binary | std::ios::trunc);
+    out << content;
+}
+
+std::vector<std::string> log_messages() {
+    static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
+    std::vector<std::string> lines;
+    std::istringstream in(read_file(LOG_FILE));
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::regex_replace(line, stamp, ""));
+    return lines;
+}
+
+}  // namespace trelvik::test
