@@ -17,12 +17,17 @@ std::optional<std::string> configured_steam_path(const Json& config) {
     return it->get<std::string>();
 }
 
+// A folder the program cannot run without: cancelling shows the error box and ends the start.
+std::optional<std::string> ask_required_folder(Prompts& prompts, const std::string& title,
+                                               const std::string& cancel_text) {
+    auto folder = prompts.choose_folder(title);
+    if (!folder) prompts.show_error("Fehler", cancel_text);
+    return folder;
+}
+
 bool ask_steam_folder(Prompts& prompts, Json& config) {
-    auto folder = prompts.choose_folder("Steam Ordner auswählen");
-    if (!folder) {
-        prompts.show_error("Fehler", "Kein Steam-Ordner ausgewählt!");
-        return false;
-    }
+    auto folder = ask_required_folder(prompts, "Steam Ordner auswählen", "Kein Steam-Ordner ausgewählt!");
+    if (!folder) return false;
     config["steam_path"] = *folder;
     SteamAccount account = get_steam_data(*folder);
     config["steam_id"] = account.steam_id ? Json(*account.steam_id) : Json(0);
@@ -32,11 +37,9 @@ bool ask_steam_folder(Prompts& prompts, Json& config) {
 }
 
 bool ask_ets2_folder(Prompts& prompts, Json& config) {
-    auto folder = prompts.choose_folder("Euro Truck Simulator Ordner auswählen");
-    if (!folder) {
-        prompts.show_error("Fehler", "Kein ETS2 Ordner ausgewählt!");
-        return false;
-    }
+    auto folder =
+        ask_required_folder(prompts, "Euro Truck Simulator Ordner auswählen", "Kein ETS2 Ordner ausgewählt!");
+    if (!folder) return false;
     config["ets2_path"] = *folder;
     save_config(config);
     return true;
