@@ -6,7 +6,9 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n nlohmann-json3-dev libsecret-1-dev
+    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n nlohmann-json3-dev libsecret-1-dev libcurl4-openssl-dev
+    # reference portal and test servers
+    libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
     # tests
     libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
     g++-mingw-w64-x86-64-posix

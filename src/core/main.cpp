@@ -2,6 +2,7 @@
 
 #include "core/startup.h"
 #include "platform/system.h"
+#include "portal/member_check.h"
 #include "ui/application.h"
 #include "ui/interim_window.h"
 #include "ui/qt_prompts.h"
@@ -14,5 +15,6 @@ int main(int argc, char** argv) {
     trelvik::QtPrompts prompts;
     auto startup_config = trelvik::run_start_sequence(prompts, trelvik::platform::home_folder());
     if (!startup_config) return 1;
+    trelvik::check_user(prompts);
     return trelvik::run_main_window(*startup_config);
 }

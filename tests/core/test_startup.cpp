@@ -2,39 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include <deque>
-
 #include "core/app_paths.h"
+#include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 namespace trelvik {
 namespace {
 
-// Answers folder choosers from a script and records everything it was asked and shown.
-class ScriptedPrompts final : public Prompts {
-public:
-    explicit ScriptedPrompts(std::deque<std::optional<std::string>> answers) : answers_(std::move(answers)) {}
-
-    std::optional<std::string> choose_folder(const std::string& title) override {
-        asked.push_back(title);
-        if (answers_.empty()) ADD_FAILURE() << "unexpected prompt: " << title;
-        if (answers_.empty()) return std::nullopt;
-        auto answer = answers_.front();
-        answers_.pop_front();
-        return answer;
-    }
-    void show_error(const std::string& title, const std::string& text) override {
-        shown.push_back("error " + title + ": " + text);
-    }
-    void show_info(const std::string& title, const std::string& text) override {
-        shown.push_back("info " + title + ": " + text);
-    }
-
-    std::vector<std::string> asked, shown;
-
-private:
-    std::deque<std::optional<std::string>> answers_;
-};
+using test::ScriptedPrompts;
 
 const std::string kSteamPrompt = "Steam Ordner auswählen";
 const std::string kEts2Prompt = "Euro Truck Simulator Ordner auswählen";
@@ -156,7 +131,7 @@ TEST_F(StartSequenceTest, LaterStartAsksNothingAndTakesStoredValues) {
         setup_app_folders(home);
         test::write_file(CONFIG_FILE, serialize_config(stored));
 
-        ScriptedPrompts prompts({});
+        ScriptedPrompts prompts;
         auto config = start(prompts);
         ASSERT_TRUE(config) << c.name;
         EXPECT_TRUE(prompts.asked.empty()) << c.name;
@@ -179,7 +154,7 @@ TEST_F(StartSequenceTest, EmptyAntiAfkTextResetsAllThreeAntiAfkKeys) {
                                                         {"afk_text", ""},
                                                         {"afk_interval", 9},
                                                         {"afk_hotkey", "ctrl+y"}}));
-    ScriptedPrompts prompts({});
+    ScriptedPrompts prompts;
     auto config = start(prompts);
     ASSERT_TRUE(config);
     EXPECT_EQ((*config)["afk_text"], "/p");
@@ -192,7 +167,7 @@ TEST_F(StartSequenceTest, EmptyAntiAfkTextResetsAllThreeAntiAfkKeys) {
 
 TEST_F(StartSequenceTest, FoldersThatCannotBeCreatedEndTheProgramWithAnErrorBox) {
     test::write_file(home / "Documents", "kein Ordner");
-    ScriptedPrompts prompts({});
+    ScriptedPrompts prompts;
     EXPECT_FALSE(start(prompts));
     ASSERT_EQ(prompts.shown.size(), 1u);
     EXPECT_EQ(prompts.shown[0].rfind("error Fehler: Der Ordner \"", 0), 0u) << prompts.shown[0];

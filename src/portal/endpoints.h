@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+namespace trelvik {
+
+// The portal base URL: the build-time TRELVIK_PORTAL_URL unless a test has pointed it elsewhere.
+std::string portal_base_url();
+void set_portal_base_url(const std::string& url);
+
+std::string AUTH_URL();
+std::string SERVER_URL();
+std::string VERSION_URL();
+std::string TRUCKS_URL();
+
+}  // namespace trelvik

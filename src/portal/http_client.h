@@ -1,0 +1,32 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace trelvik {
+
+struct HttpResponse {
+    long status = 0;
+    std::string body;
+};
+
+// Answers larger than this are refused rather than kept in memory.
+inline constexpr std::size_t kMaxJsonBody = 4 * 1024 * 1024;
+
+using FormFields = std::vector<std::pair<std::string, std::string>>;
+
+// Blocking requests with one overall time-out for connecting and answering. Certificates are
+// checked, redirects are not followed, and nothing but the body identifies the caller. Every
+// failure to get a whole answer (connection, name resolution, TLS, time-out, an answer over
+// max_body) throws trelvik::Error with a readable message; any HTTP status is an answer.
+HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout,
+                      std::size_t max_body = kMaxJsonBody);
+HttpResponse http_post_json(const std::string& url, const std::string& json_body,
+                            std::chrono::milliseconds timeout, std::size_t max_body = kMaxJsonBody);
+HttpResponse http_post_form(const std::string& url, const FormFields& fields,
+                            std::chrono::milliseconds timeout, std::size_t max_body = kMaxJsonBody);
+
+}  // namespace trelvik

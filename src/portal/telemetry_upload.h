@@ -1,0 +1,16 @@
+#pragma once
+
+#include <string>
+
+#include "core/config.h"
+
+namespace trelvik {
+
+// Sends one job record and logs the portal's answer. route_time is the short arrival text, or
+// the number 0 when the game reports no remaining time. A failed request or an answer that is
+// not a JSON object throws trelvik::Error to the caller, after the "[DEBUG]" line.
+void save_telemetry(const std::string& game, long long speedkmh, const std::string& city,
+                    const std::string& destCity, const std::string& cargo, double route_distance,
+                    const Json& route_time, double coordX, double coordY);
+
+}  // namespace trelvik

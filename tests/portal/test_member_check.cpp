@@ -1,0 +1,189 @@
+#include "portal/member_check.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "devportal/portal_server.h"
+#include "support/portal_fixture.h"
+#include "support/scripted_server.h"
+
+namespace trelvik {
+namespace {
+
+using test::ScriptedServer;
+
+const std::string kNotMemberBox =
+    "error Trelvik Telemetrie: Deine SteamID konnte keinem Mitglied zugeordnet werden.";
+const std::string kAuth02Box =
+    "error Trelvik Telemetrie: Authentifizierung fehlgeschlagen\nBitte versuche es erneut.\nFehlercode: "
+    "Auth02";
+const std::string kAuth03Box =
+    "error Trelvik Telemetrie: Authentifizierung nicht möglich\nBitte versuche es erneut.\nFehlercode: "
+    "Auth03";
+const std::vector<std::string> kAuth03Lines = {"[INFO] API_KEY ungültig #3",
+                                               "[FEHLER] Authentifizierung nicht möglich"};
+
+class MemberCheckTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        save_config(Json{{"steam_id", "76561198000000042"}, {"rank", "Alt"}, {"uID", 3}});
+        set_api_key("alter-schluessel");
+        std::filesystem::remove(LOG_FILE);
+    }
+};
+
+TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+        std::vector<std::string> log;  // after "SteamID: …"; Auth03 cases list only their first two lines
+        std::string box;
+        Json rank, uid;
+        std::string key;
+    };
+    const std::vector<std::string> not_member = {
+        "[WARNUNG] API_KEY ungültig #01", "[WARNUNG] SteamID konnte keinem Mitglied zugeordnet werden",
+        "[WARNUNG] Speicherung der Telemetrie Daten nicht möglich", "[INFO] Config gespeichert"};
+    const Case cases[] = {
+        {"member",
+         200,
+         R"({"status":"ok","api_key":"neuer-schluessel","rank":"Disponent","uID":17,"x":[1]})",
+         {"[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert"},
+         "",
+         "Disponent",
+         17,
+         "neuer-schluessel"},
+        {"member without rank and uID",
+         200,
+         R"({"status":"ok","api_key":"k2"})",
+         {"[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert"},
+         "",
+         nullptr,
+         nullptr,
+         "k2"},
+        {"status in upper case", 200, R"({"status":"OK","api_key":"x"})", not_member, kNotMemberBox, "Alt", 0,
+         "alter-schluessel"},
+        {"no status", 200, R"({"api_key":"x"})", not_member, kNotMemberBox, "Alt", 0, "alter-schluessel"},
+        {"server error",
+         500,
+         R"({"status":"ok"})",
+         {"[INFO] API_KEY ungültig #02", "[FEHLER] Authentifizierung fehlgeschlagen",
+          "[FEHLER] Fehlermeldung: 500", "[INFO] Config gespeichert"},
+         kAuth02Box,
+         "Alt",
+         0,
+         "alter-schluessel"},
+        {"not JSON", 200, "<html>Wartung</html>", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel"},
+        {"list instead of object", 200, "[1,2]", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel"},
+        {"invalid UTF-8", 200, "{\"status\":\"ok\",\"api_key\":\"\xff\"}", kAuth03Lines, kAuth03Box, "Alt", 0,
+         "alter-schluessel"},
+        {"number out of range", 200, R"({"status":"ok","api_key":"k","uID":1e999})", kAuth03Lines, kAuth03Box,
+         "Alt", 0, "alter-schluessel"},
+        {"key of the wrong type", 200, R"({"status":"ok","api_key":12345})", kAuth03Lines, kAuth03Box, "Alt",
+         0, "alter-schluessel"},
+        {"key missing", 200, R"({"status":"ok","rank":"R"})", kAuth03Lines, kAuth03Box, "Alt", 0,
+         "alter-schluessel"},
+        {"rank is an object", 200, R"({"status":"ok","api_key":"k","rank":{"a":1}})", kAuth03Lines,
+         kAuth03Box, "Alt", 0, "alter-schluessel"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LOG_FILE);
+        save_config(Json{{"steam_id", "76561198000000042"}, {"rank", "Alt"}, {"uID", 3}});
+        set_api_key("alter-schluessel");
+        std::filesystem::remove(LOG_FILE);
+        prompts.shown.clear();
+
+        ScriptedServer server(ScriptedServer::answer(c.status, c.body));
+        set_portal_base_url(server.url());
+        check_user(prompts);
+
+        auto log = log_after_load();
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log[0], "SteamID: 76561198000000042");
+        std::vector<std::string> rest(log.begin() + 1, log.end());
+        if (c.box == kAuth03Box) {
+            ASSERT_EQ(rest.size(), 4u);
+            EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 2), c.log);
+            EXPECT_EQ(rest[2].rfind("[FEHLER] Fehlermeldung: ", 0), 0u) << rest[2];
+            EXPECT_GT(rest[2].size(), std::string("[FEHLER] Fehlermeldung: ").size());
+            EXPECT_EQ(rest[3], "[INFO] Config gespeichert");
+        } else {
+            EXPECT_EQ(rest, c.log);
+        }
+        EXPECT_EQ(prompts.shown,
+                  c.box.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.box});
+
+        Json config = get_config();
+        EXPECT_EQ(config["rank"], c.rank);
+        EXPECT_EQ(config["uID"], c.uid);
+        EXPECT_EQ(get_api_key(), c.key);
+        EXPECT_EQ(test::read_file(CONFIG_FILE).find(c.key), std::string::npos);
+        EXPECT_EQ(test::read_file(LOG_FILE).find(c.key), std::string::npos);
+
+        auto received = server.received();
+        ASSERT_EQ(received.size(), 1u);
+        EXPECT_EQ(received[0].path, "/Telemetry/auth.php");
+        EXPECT_EQ(received[0].body, R"({"steam_id":"76561198000000042"})");
+    }
+}
+
+TEST_F(MemberCheckTest, SteamIdIsSentAsStored) {
+    ScriptedServer server(ScriptedServer::answer(200, R"({"status":"nein"})"));
+    set_portal_base_url(server.url());
+
+    save_config(Json{{"steam_id", 0}});
+    check_user(prompts);
+    save_config(Json{{"uID", 5}});
+    std::filesystem::remove(LOG_FILE);
+    check_user(prompts);
+
+    auto received = server.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(received[0].body, R"({"steam_id":0})");
+    EXPECT_EQ(received[1].body, R"({"steam_id":""})");
+    EXPECT_EQ(log_after_load().at(0), "SteamID: ");
+}
+
+TEST_F(MemberCheckTest, UnreachablePortalShowsAuth03) {
+    set_portal_base_url(test::unreachable_url());
+    check_user(prompts);
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{kAuth03Box});
+    EXPECT_EQ(get_config()["uID"], 0);
+    EXPECT_EQ(get_config()["rank"], "Alt");
+}
+
+TEST_F(MemberCheckTest, SilentPortalFailsAfterTheFiveSecondTimeOut) {
+    ScriptedServer silent([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::seconds(8));
+        response.set_content("{}", "application/json");
+    });
+    set_portal_base_url(silent.url());
+    auto started = std::chrono::steady_clock::now();
+    check_user(prompts);
+    auto waited = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(prompts.shown, std::vector<std::string>{kAuth03Box});
+    EXPECT_GE(waited, std::chrono::milliseconds(4500));
+    EXPECT_LT(waited, std::chrono::milliseconds(7500));
+}
+
+TEST_F(MemberCheckTest, ReferencePortalConfirmsItsDemoMember) {
+    devportal::PortalServer portal({(home / "portal.sqlite").string(), 0});
+    portal.start();
+    set_portal_base_url(portal.base_url());
+    auto member = portal.members().at(0);
+    save_config(Json{{"steam_id", member.steam_id}});
+
+    check_user(prompts);
+    EXPECT_TRUE(prompts.shown.empty());
+    EXPECT_EQ(get_config()["rank"], member.rank);
+    EXPECT_EQ(get_config()["uID"], member.uid);
+    EXPECT_EQ(get_api_key(), member.api_key);
+    EXPECT_EQ(test::read_file(LOG_FILE).find(member.api_key), std::string::npos);
+}
+
+}  // namespace
+}  // namespace trelvik

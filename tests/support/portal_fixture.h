@@ -1,0 +1,38 @@
+#pragma once
+
+#include "core/app_paths.h"
+#include "core/config.h"
+#include "core/constants.h"
+#include "platform/credentials.h"
+#include "portal/endpoints.h"
+#include "support/scripted_prompts.h"
+#include "support/test_home.h"
+
+namespace trelvik::test {
+
+// A fresh home, an empty credential store, and the portal base URL restored afterwards.
+class PortalTest : public TestHome {
+protected:
+    void SetUp() override {
+        TestHome::SetUp();
+        platform::credential_store().remove();
+    }
+    void TearDown() override {
+        platform::credential_store().remove();
+        set_portal_base_url(build::PORTAL_URL);
+        TestHome::TearDown();
+    }
+
+    // The log without the lines that load_config writes.
+    static std::vector<std::string> log_after_load() {
+        auto log = log_messages();
+        std::erase_if(log, [](const std::string& line) {
+            return line == "=== Trelvik Telemetrie gestartet ===" || line == "[INFO] Config geladen";
+        });
+        return log;
+    }
+
+    ScriptedPrompts prompts;
+};
+
+}  // namespace trelvik::test

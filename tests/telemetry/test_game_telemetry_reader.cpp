@@ -1,0 +1,389 @@
+#include "telemetry/game_telemetry_reader.h"
+
+#include "platform/error.h"
+#include "telemetry/telemetry_layout.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <thread>
+#include <vector>
+
+extern char** environ;
+
+namespace trelvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+std::string unique_name() {
+    static std::atomic<int> counter{0};
+    return "/trelvik-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+}
+
+// A block this test publishes itself, as the plugin would.
+class TestBlock {
+public:
+    TestBlock(std::string name, std::size_t size = TELEMETRY_BLOCK_SIZE)
+        : name_(std::move(name)), size_(size) {
+        fd_ = ::shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
+        if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
+            throw std::runtime_error("test block: " + std::string(std::strerror(errno)));
+        }
+        if (size_ > 0) {
+            void* address = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (address == MAP_FAILED) throw std::runtime_error("test block: mmap");
+            address_ = static_cast<unsigned char*>(address);
+        }
+    }
+    ~TestBlock() {
+        if (address_) ::munmap(address_, size_);
+        ::close(fd_);
+        ::shm_unlink(name_.c_str());
+    }
+    TestBlock(const TestBlock&) = delete;
+    TestBlock& operator=(const TestBlock&) = delete;
+
+    std::span<unsigned char> bytes() { return {address_, size_}; }
+    void write(const TelemetrySample& sample) { encode_telemetry_block(sample, bytes()); }
+    void set_revision(std::uint32_t revision) {
+        for (int k = 0; k < 4; ++k)
+            address_[40 + k] = static_cast<unsigned char>(revision >> (8 * k));
+    }
+    // Shrinks the object under every mapping of it; this process never touches the lost pages.
+    void truncate(std::size_t size) { ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(size)), 0); }
+    void unlink() { ::shm_unlink(name_.c_str()); }
+
+private:
+    std::string name_;
+    std::size_t size_;
+    int fd_ = -1;
+    unsigned char* address_ = nullptr;
+};
+
+TelemetrySample job_sample(long long game = 1) {
+    TelemetrySample s;
+    s.game = game;
+    s.scale = 19;
+    s.speed = 23.5;
+    s.plannedDistanceKm = 490;
+    s.routeDistance = 250000;
+    s.routeTime = 228000;
+    s.onJob = true;
+    s.citySrc = "Hamburg";
+    s.cityDst = "Frankfurt am Main";
+    s.cargo = "Maschinenteile";
+    s.coordinateX = -6410.5;
+    s.coordinateY = 58.25;
+    return s;
+}
+
+TEST(GameTelemetryReader, NoBlockGivesNoSample) {
+    GameTelemetryReader reader(unique_name());
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+}
+
+TEST(GameTelemetryReader, UnusableNameIsAnErrorNotAMissingGame) {
+    GameTelemetryReader reader("/trelvik/with/slashes");
+    EXPECT_THROW(reader.init(), Error);
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+}
+
+TEST(GameTelemetryReader, FollowsTheBlockWhileMapped) {
+    const auto name = unique_name();
+    TestBlock block(name);
+    block.write(job_sample());
+    GameTelemetryReader reader(name);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), job_sample());
+
+    auto moved = job_sample();
+    moved.speed = 0;
+    moved.routeDistance = 249000;
+    block.write(moved);
+    EXPECT_EQ(reader.get_data(), moved);
+
+    block.set_revision(11);
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+    block.set_revision(10);
+    EXPECT_EQ(reader.get_data(), moved);
+}
+
+TEST(GameTelemetryReader, BlocksSmallerThanTheLayoutGiveNoSample) {
+    for (std::size_t size : {std::size_t{0}, std::size_t{100}, TELEMETRY_BLOCK_SIZE - 1}) {
+        const auto name = unique_name();
+        TestBlock block(name, size);
+        GameTelemetryReader reader(name);
+        reader.init();
+        EXPECT_EQ(reader.get_data(), std::nullopt) << size;
+    }
+}
+
+TEST(GameTelemetryReader, ShrunkBlockUnderAnOldMappingGivesNoSample) {
+    const auto name = unique_name();
+    TestBlock block(name);
+    block.write(job_sample());
+    GameTelemetryReader reader(name);
+    reader.init();
+    ASSERT_TRUE(reader.get_data());
+
+    block.truncate(100);  // reading the old length now would raise SIGBUS
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+}
+
+TEST(GameTelemetryReader, InitFindsTheNextGamesBlock) {
+    const auto name = unique_name();
+    GameTelemetryReader reader(name);
+    {
+        TestBlock first(name);
+        first.write(job_sample(1));
+        reader.init();
+        EXPECT_EQ(reader.get_data()->game, 1);
+        encode_game_closed(first.bytes());
+        first.unlink();
+    }
+    // The old mapping stays readable and shows the closed game.
+    EXPECT_EQ(reader.get_data()->game, 0);
+
+    TestBlock second(name);
+    second.write(job_sample(2));
+    EXPECT_EQ(reader.get_data()->game, 0);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), job_sample(2));
+}
+
+// The simulator as a child process, talking through pipes.
+class GameSim {
+public:
+    explicit GameSim(std::vector<std::string> args) {
+        ::signal(SIGPIPE, SIG_IGN);
+        int in[2], out[2], err[2];
+        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
+            throw std::runtime_error("pipe");
+        }
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
+        args.insert(args.begin(), TRELVIK_GAMESIM_PATH);
+        std::vector<char*> argv;
+        for (auto& arg : args)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        const int result =
+            ::posix_spawn(&pid_, TRELVIK_GAMESIM_PATH, &actions, nullptr, argv.data(), environ);
+        posix_spawn_file_actions_destroy(&actions);
+        ::close(in[0]);
+        ::close(out[1]);
+        ::close(err[1]);
+        input_ = in[1];
+        output_ = out[0];
+        errors_ = err[0];
+        if (result != 0) throw std::runtime_error("posix_spawn: " + std::string(std::strerror(result)));
+    }
+    ~GameSim() {
+        close_input();
+        if (pid_ > 0 && !wait_for_exit(5s)) {
+            ::kill(pid_, SIGKILL);
+            ::waitpid(pid_, nullptr, 0);
+        }
+        ::close(output_);
+        ::close(errors_);
+    }
+    GameSim(const GameSim&) = delete;
+    GameSim& operator=(const GameSim&) = delete;
+
+    void send(const std::string& line) {
+        const std::string data = line + "\n";
+        ASSERT_EQ(::write(input_, data.data(), data.size()), static_cast<ssize_t>(data.size()));
+    }
+
+    // The next line of standard output; empty after the timeout.
+    std::string read_line(std::chrono::milliseconds timeout = 10s) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        for (;;) {
+            if (auto end = pending_.find('\n'); end != std::string::npos) {
+                std::string line = pending_.substr(0, end);
+                pending_.erase(0, end + 1);
+                return line;
+            }
+            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+                deadline - std::chrono::steady_clock::now());
+            if (left <= 0ms) return {};
+            pollfd ready{output_, POLLIN, 0};
+            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
+            char buffer[256];
+            const ssize_t count = ::read(output_, buffer, sizeof(buffer));
+            if (count <= 0) return {};
+            pending_.append(buffer, static_cast<std::size_t>(count));
+        }
+    }
+
+    void close_input() {
+        if (input_ >= 0) ::close(input_);
+        input_ = -1;
+    }
+
+    void signal(int number) { ::kill(pid_, number); }
+
+    // True when the process ended within the time; its exit status is then in exit_status().
+    bool wait_for_exit(std::chrono::milliseconds timeout) {
+        const auto deadline = std::chrono::steady_clock::now() + timeout;
+        while (pid_ > 0) {
+            int status = 0;
+            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
+                status_ = status;
+                pid_ = -1;
+                return true;
+            }
+            if (std::chrono::steady_clock::now() > deadline) return false;
+            std::this_thread::sleep_for(10ms);
+        }
+        return true;
+    }
+    int exit_status() const { return status_; }
+
+    // Everything written to standard error; only after the process has ended.
+    std::string errors() {
+        std::string text;
+        char buffer[256];
+        for (ssize_t count; (count = ::read(errors_, buffer, sizeof(buffer))) > 0;) {
+            text.append(buffer, static_cast<std::size_t>(count));
+        }
+        return text;
+    }
+
+private:
+    pid_t pid_ = -1;
+    int input_ = -1, output_ = -1, errors_ = -1;
+    int status_ = -1;
+    std::string pending_;
+};
+
+bool exited_cleanly(int status) {
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+// Polls until the condition holds or a few seconds have passed.
+bool eventually(const std::function<bool()>& condition) {
+    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > deadline) return false;
+        std::this_thread::sleep_for(20ms);
+    }
+    return true;
+}
+
+TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
+    const auto name = unique_name();
+    GameSim sim({"--name", name});
+    sim.send(R"({"game": 1, "scale": 19, "speed": 23.5, "plannedDistanceKm": 490, "routeDistance": 250000,)"
+             R"( "routeTime": 228000, "onJob": true, "citySrc": "Hamburg", "cityDst": "Frankfurt am Main",)"
+             R"( "cargo": "Maschinenteile", "coordinateX": -6410.5, "coordinateY": 58.25, "fuel": 300})");
+    ASSERT_EQ(sim.read_line(), "ok");
+    GameTelemetryReader reader(name);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), job_sample());
+
+    // Bad lines are skipped whole; the next good one still counts.
+    sim.send("{kaputt");
+    sim.send(R"({"speed": 5, "cargo": 7})");
+    sim.send(R"([1, 2])");
+    sim.send("");
+    sim.send(R"({"speed": 0, "cargo": "Äpfel und Birnen"})");
+    ASSERT_EQ(sim.read_line(), "ok");
+    auto expected = job_sample();
+    expected.speed = 0;
+    expected.cargo = "Äpfel und Birnen";
+    EXPECT_EQ(reader.get_data(), expected);
+
+    sim.close_input();
+    ASSERT_TRUE(sim.wait_for_exit(10s));
+    EXPECT_TRUE(exited_cleanly(sim.exit_status()));
+    const auto errors = sim.errors();
+    EXPECT_NE(errors.find("Zeile 2 übersprungen"), std::string::npos) << errors;
+    EXPECT_NE(errors.find("Zeile 3 übersprungen: Feld \"cargo\" muss ein Text sein"), std::string::npos)
+        << errors;
+    EXPECT_NE(errors.find("Zeile 4 übersprungen"), std::string::npos) << errors;
+
+    EXPECT_EQ(reader.get_data()->game, 0);  // the old mapping shows the game closed
+    reader.init();
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+}
+
+TEST(GameSimulator, SignalEndsItAndRemovesTheBlock) {
+    for (int number : {SIGTERM, SIGINT}) {
+        const auto name = unique_name();
+        GameSim sim({"--name", name});
+        sim.send(R"({"game": 2})");
+        ASSERT_EQ(sim.read_line(), "ok");
+        sim.signal(number);
+        ASSERT_TRUE(sim.wait_for_exit(5s)) << number;
+        EXPECT_TRUE(exited_cleanly(sim.exit_status())) << number;
+        GameTelemetryReader reader(name);
+        reader.init();
+        EXPECT_EQ(reader.get_data(), std::nullopt) << number;
+    }
+}
+
+TEST(GameSimulator, DrivesAJobWithDistanceAndTimeCountingDown) {
+    const auto name = unique_name();
+    GameSim sim({"--name", name, "--drive", "--speedup", "50"});
+    GameTelemetryReader reader(name);
+    std::optional<TelemetrySample> first;
+    ASSERT_TRUE(eventually([&] {
+        reader.init();
+        first = reader.get_data();
+        return first && first->routeDistance > 0;
+    }));
+    EXPECT_EQ(first->game, 1);
+    EXPECT_EQ(first->scale, 19);
+    EXPECT_TRUE(first->onJob);
+    EXPECT_EQ(first->citySrc, "Hamburg");
+    EXPECT_EQ(first->cityDst, "Frankfurt am Main");
+    EXPECT_FALSE(first->cargo.empty());
+    EXPECT_NEAR(first->plannedDistanceKm, 490, 10);
+
+    std::optional<TelemetrySample> later;
+    ASSERT_TRUE(eventually([&] {
+        later = reader.get_data();
+        return later && later->routeDistance < first->routeDistance - 100;
+    }));
+    EXPECT_LT(later->routeTime, first->routeTime);
+    EXPECT_NE(later->coordinateX, first->coordinateX);
+    EXPECT_GE(later->speed, 0);
+    EXPECT_LE(later->speed, 95 / 3.6);
+    // Route time is game time: the remaining distance at a motorway pace, sped up by the scale.
+    const double real_hours = later->routeTime / later->scale / 3600;
+    EXPECT_GT(later->routeDistance / 1000 / real_hours, 50);
+    EXPECT_LT(later->routeDistance / 1000 / real_hours, 100);
+
+    sim.signal(SIGINT);
+    ASSERT_TRUE(sim.wait_for_exit(5s));
+    EXPECT_TRUE(exited_cleanly(sim.exit_status()));
+    EXPECT_EQ(reader.get_data()->game, 0);
+    reader.init();
+    EXPECT_EQ(reader.get_data(), std::nullopt);
+}
+
+}  // namespace
+}  // namespace trelvik

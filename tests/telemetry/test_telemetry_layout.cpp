@@ -1,0 +1,288 @@
+#include "telemetry/telemetry_layout.h"
+
+#include "core/text.h"
+#include "platform/error.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <bit>
+#include <cmath>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <optional>
+#include <ostream>
+#include <random>
+#include <string>
+#include <vector>
+
+namespace trelvik {
+
+void PrintTo(const TelemetrySample& s, std::ostream* out) {
+    *out << "{game " << s.game << ", scale " << s.scale << ", speed " << s.speed << ", planned "
+         << s.plannedDistanceKm << ", route " << s.routeDistance << " m / " << s.routeTime << " s, onJob "
+         << s.onJob << ", " << s.citySrc << " -> " << s.cityDst << ", " << s.cargo << ", at " << s.coordinateX
+         << "/" << s.coordinateY << "}";
+}
+
+namespace {
+
+// A block written the way the plugin lays it out, independent of the code under test.
+class RawBlock {
+public:
+    explicit RawBlock(std::size_t size = 32768) : bytes(size, 0) {}
+
+    void u8(std::size_t offset, unsigned char value) { bytes.at(offset) = value; }
+    void u32(std::size_t offset, std::uint32_t value) {
+        for (int k = 0; k < 4; ++k)
+            bytes.at(offset + k) = static_cast<unsigned char>(value >> (8 * k));
+    }
+    void u64(std::size_t offset, std::uint64_t value) {
+        for (int k = 0; k < 8; ++k)
+            bytes.at(offset + k) = static_cast<unsigned char>(value >> (8 * k));
+    }
+    void f32(std::size_t offset, float value) { u32(offset, std::bit_cast<std::uint32_t>(value)); }
+    void f64(std::size_t offset, double value) { u64(offset, std::bit_cast<std::uint64_t>(value)); }
+    // Fills the whole 64-byte field: the text, then NULs.
+    void text(std::size_t offset, const std::string& value) {
+        ASSERT_LE(value.size(), 64u);
+        std::memset(bytes.data() + offset, 0, 64);
+        std::memcpy(bytes.data() + offset, value.data(), value.size());
+    }
+
+    std::vector<unsigned char> bytes;
+};
+
+RawBlock ets2_block() {
+    RawBlock b;
+    b.u8(0, 1);  // plugin active
+    b.u8(4, 0);  // paused
+    b.u64(8, 987654321);
+    b.u32(40, 10);  // layout revision
+    b.u32(52, 1);   // ETS2
+    b.u32(56, 1);
+    b.u32(60, 12);
+    b.u32(64, 4321);  // in-game minutes
+    b.u32(100, 490);
+    b.f32(700, 19.0f);
+    b.f32(948, 22.5f);
+    b.f32(1060, 312000.0f);
+    b.f32(1064, 53000.0f);
+    b.f32(1068, 27.75f);  // speed limit
+    b.f64(2200, -6400.25);
+    b.f64(2208, 58.5);
+    b.f64(2216, 1234.5);
+    b.text(2620, "Maschinenteile");
+    b.text(2748, "Frankfurt am Main");
+    b.text(2876, "Stokes");
+    b.text(3004, "Hamburg");
+    b.text(3132, "Posped");
+    b.u8(4300, 1);
+    b.u8(4301, 0);
+    return b;
+}
+
+TelemetrySample ets2_sample() {
+    TelemetrySample s;
+    s.game = 1;
+    s.scale = 19;
+    s.speed = 22.5;
+    s.plannedDistanceKm = 490;
+    s.routeDistance = 312000;
+    s.routeTime = 53000;
+    s.onJob = true;
+    s.citySrc = "Hamburg";
+    s.cityDst = "Frankfurt am Main";
+    s.cargo = "Maschinenteile";
+    s.coordinateX = -6400.25;
+    s.coordinateY = 58.5;
+    return s;
+}
+
+TEST(TelemetryLayout, DecodesBlocksAsThePluginWritesThem) {
+    struct Case {
+        const char* name;
+        std::function<void(RawBlock&)> change;
+        std::function<void(TelemetrySample&)> expect;  // empty: no sample
+    };
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const Case cases[] = {
+        {"ETS2 on a job", [](RawBlock&) {}, [](TelemetrySample&) {}},
+        {"ATS",
+         [](RawBlock& b) {
+             b.u32(52, 2);
+             b.f32(700, 20.0f);
+             b.text(3004, "Sacramento");
+             b.text(2748, "Las Vegas");
+         },
+         [](TelemetrySample& s) {
+             s.game = 2;
+             s.scale = 20;
+             s.citySrc = "Sacramento";
+             s.cityDst = "Las Vegas";
+         }},
+        {"no game", [](RawBlock& b) { b.u32(52, 0); }, [](TelemetrySample& s) { s.game = 0; }},
+        {"plugin no longer active", [](RawBlock& b) { b.u8(0, 0); }, [](TelemetrySample& s) { s.game = 0; }},
+        {"longer block", [](RawBlock& b) { b.bytes.resize(40000, 0xAB); }, [](TelemetrySample&) {}},
+        {"older revision", [](RawBlock& b) { b.u32(40, 9); }, nullptr},
+        {"newer revision", [](RawBlock& b) { b.u32(40, 11); }, nullptr},
+        {"one byte short", [](RawBlock& b) { b.bytes.resize(32767); }, nullptr},
+        {"empty", [](RawBlock& b) { b.bytes.clear(); }, nullptr},
+        {"non-finite numbers",
+         [=](RawBlock& b) {
+             b.f32(700, inf);
+             b.f32(948, nan);
+             b.f32(1060, -inf);
+             b.f32(1064, nan);
+             b.f64(2200, std::numeric_limits<double>::quiet_NaN());
+             b.f64(2208, -std::numeric_limits<double>::infinity());
+         },
+         [](TelemetrySample& s) {
+             s.scale = s.speed = s.routeDistance = s.routeTime = 0;
+             s.coordinateX = s.coordinateY = 0;
+         }},
+        {"text filling its whole field",
+         [](RawBlock& b) {
+             b.text(2620, std::string(64, 'A'));
+             b.u8(2684, 'Z');
+         },
+         [](TelemetrySample& s) { s.cargo = std::string(64, 'A'); }},
+        {"text with junk after its end", [](RawBlock& b) { b.text(3004, std::string("Kiel\0Hamburg", 12)); },
+         [](TelemetrySample& s) { s.citySrc = "Kiel"; }},
+        {"Latin-1 text", [](RawBlock& b) { b.text(2748, "M\xFCnchen"); },
+         [](TelemetrySample& s) { s.cityDst = "M\uFFFDnchen"; }},
+    };
+    for (const auto& c : cases) {
+        RawBlock block = ets2_block();
+        c.change(block);
+        const auto decoded = decode_telemetry_block(block.bytes);
+        if (!c.expect) {
+            EXPECT_EQ(decoded, std::nullopt) << c.name;
+            continue;
+        }
+        TelemetrySample expected = ets2_sample();
+        c.expect(expected);
+        EXPECT_EQ(decoded, expected) << c.name;
+    }
+}
+
+TEST(TelemetryLayout, InvalidUtf8BecomesReplacementCharacters) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"D\xC3\xBCsseldorf", "D\xC3\xBCsseldorf"},                        // valid two-byte
+        {"\xC5\x81\xC3\xB3\x64\xC5\xBA", "\xC5\x81\xC3\xB3\x64\xC5\xBA"},  // Łódź
+        {"Obst \xF0\x9F\x8D\x8E", "Obst \xF0\x9F\x8D\x8E"},                // four-byte
+        {"Stra\xDF"
+         "e",
+         "Stra\uFFFD"
+         "e"},  // Latin-1 ß
+        {"\xE2\x82"
+         "A",
+         "\uFFFD"
+         "A"},                                                             // cut-short sequence: one mark
+        {"\xC0\xAF", "\uFFFD\uFFFD"},                                      // overlong
+        {"\xED\xA0\x80", "\uFFFD\uFFFD\uFFFD"},                            // surrogate
+        {"\xF4\x90\x80\x80", "\uFFFD\uFFFD\uFFFD\uFFFD"},                  // above U+10FFFF
+        {"\x80\xBF", "\uFFFD\uFFFD"},                                      // stray continuation bytes
+        {std::string(63, 'x') + "\xC3", std::string(63, 'x') + "\uFFFD"},  // cut by the field's end
+    };
+    for (const auto& [raw, expected] : cases) {
+        RawBlock block = ets2_block();
+        block.text(2620, raw);
+        const auto decoded = decode_telemetry_block(block.bytes);
+        ASSERT_TRUE(decoded);
+        EXPECT_EQ(decoded->cargo, expected) << raw;
+    }
+}
+
+TEST(TelemetryLayout, EncodedSampleDecodesUnchanged) {
+    std::vector<unsigned char> block(32768, 0);
+    auto sample = ets2_sample();
+    sample.cargo = "Kühlschränke";
+    encode_telemetry_block(sample, block);
+    EXPECT_EQ(decode_telemetry_block(block), sample);
+
+    // A shorter text must not leave the end of the longer one behind.
+    sample.cityDst = "Kiel";
+    encode_telemetry_block(sample, block);
+    EXPECT_EQ(decode_telemetry_block(block), sample);
+
+    encode_game_closed(block);
+    sample.game = 0;
+    EXPECT_EQ(decode_telemetry_block(block), sample);
+}
+
+TEST(TelemetryLayout, EncodingCutsLongTextsAtACharacterBoundary) {
+    const std::pair<std::string, std::string> cases[] = {
+        {std::string(70, 'a'), std::string(63, 'a')},
+        {std::string(63, 'b'), std::string(63, 'b')},
+        {std::string(62, 'c') + "\xC3\xA4", std::string(62, 'c')},  // ä would need byte 64
+        {std::string(60, 'd') + "\xF0\x9F\x8D\x8E", std::string(60, 'd')},
+        {std::string(59, 'e') + "\xF0\x9F\x8D\x8E", std::string(59, 'e') + "\xF0\x9F\x8D\x8E"},
+    };
+    for (const auto& [text, stored] : cases) {
+        std::vector<unsigned char> block(32768, 0);
+        TelemetrySample sample;
+        sample.cargo = text;
+        encode_telemetry_block(sample, block);
+        EXPECT_EQ(decode_telemetry_block(block)->cargo, stored) << text;
+        EXPECT_EQ(block[2620 + 63], 0) << text;
+    }
+}
+
+TEST(TelemetryLayout, EncodingClampsWhatTheBlockCannotHold) {
+    std::vector<unsigned char> block(32768, 0);
+    TelemetrySample sample;
+    sample.game = -3;
+    sample.plannedDistanceKm = -5;
+    sample.speed = 1e300;
+    encode_telemetry_block(sample, block);
+    auto decoded = decode_telemetry_block(block);
+    ASSERT_TRUE(decoded);
+    EXPECT_EQ(decoded->game, 0);
+    EXPECT_EQ(decoded->plannedDistanceKm, 0);
+    EXPECT_EQ(decoded->speed, std::numeric_limits<float>::max());
+
+    sample.game = 1LL << 40;
+    sample.plannedDistanceKm = 1e12;
+    encode_telemetry_block(sample, block);
+    decoded = decode_telemetry_block(block);
+    EXPECT_EQ(decoded->game, 0xFFFFFFFFLL);
+    EXPECT_EQ(decoded->plannedDistanceKm, 0xFFFFFFFFu);
+
+    std::vector<unsigned char> short_block(100);
+    EXPECT_THROW(encode_telemetry_block(sample, short_block), Error);
+    EXPECT_THROW(encode_game_closed(short_block), Error);
+}
+
+TEST(TelemetryLayout, RandomBlocksNeverGiveUnusableSamples) {
+    std::mt19937 random(20240611);
+    std::uniform_int_distribution<std::size_t> short_size(0, 32767);
+    int decoded_count = 0;
+    for (int round = 0; round < 2000; ++round) {
+        RawBlock block(round % 5 == 0 ? short_size(random) : 32768 + round % 3);
+        for (auto& b : block.bytes)
+            b = static_cast<unsigned char>(random());
+        // Most blocks get the right revision so that the fields are really looked at.
+        if (round % 4 != 0 && block.bytes.size() >= 44) block.u32(40, 10);
+        const auto sample = decode_telemetry_block(block.bytes);
+        if (!sample) continue;
+        ++decoded_count;
+        for (double v : {sample->scale, sample->speed, sample->plannedDistanceKm, sample->routeDistance,
+                         sample->routeTime, sample->coordinateX, sample->coordinateY}) {
+            ASSERT_TRUE(std::isfinite(v));
+        }
+        ASSERT_GE(sample->game, 0);
+        for (const auto* text : {&sample->citySrc, &sample->cityDst, &sample->cargo}) {
+            ASSERT_TRUE(is_valid_utf8(*text));
+            ASSERT_LE(text->size(), 64u * 3);
+        }
+        const nlohmann::json json = {{"cargo", sample->cargo}, {"speed", sample->speed}};
+        ASSERT_NO_THROW((void)json.dump());
+    }
+    EXPECT_GT(decoded_count, 1000);
+}
+
+}  // namespace
+}  // namespace trelvik

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <nlohmann/json.hpp>
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace trelvik::devportal {
+
+using Json = nlohmann::ordered_json;
+
+struct Options {
+    std::string db_path;  // SQLite file; created when missing
+    int port = 8765;      // 0 = any free port (tests)
+    std::string latest_version = "1.0.3.1";
+    bool log_requests = false;  // one line per request on stdout: method, path, status (never bodies)
+};
+
+struct Member {
+    std::string steam_id;
+    std::string api_key;
+    Json rank;
+    long long uid = 0;
+};
+
+// The project's reference portal: answers the program's portal endpoints on 127.0.0.1 from a SQLite
+// file. All members are safe to call from any thread while it serves.
+class PortalServer {
+public:
+    // Opens or creates the database; seeds a demo member with trucks when it has no member.
+    explicit PortalServer(Options options);
+    ~PortalServer();
+    PortalServer(const PortalServer&) = delete;
+    PortalServer& operator=(const PortalServer&) = delete;
+
+    // Binds 127.0.0.1 and serves on a background thread; returns the port. Throws std::runtime_error
+    // when the port cannot be bound. Ignores SIGPIPE for the whole process: a client that hangs up
+    // must not end it.
+    int start();
+    void stop();
+    std::string base_url() const;  // "http://127.0.0.1:<port>"
+
+    // A new member with a fresh random API key and the next uID. Throws std::invalid_argument for an
+    // empty or already known steam_id.
+    Member add_member(const std::string& steam_id, const Json& rank);
+    std::vector<Member> members() const;
+
+    // Picture URLs that start with "/" are answered as absolute URLs on this server. Throws
+    // std::invalid_argument when uid is no member or the record is not an object.
+    void add_truck(long long uid, const Json& truck_record);
+
+    void set_latest_version(const std::string& version);
+
+    long long job_count() const;
+    // The stored job record: taskID, uID, steam_id, received and the task's members with the JSON types
+    // they arrived with.
+    std::optional<Json> job(long long task_id) const;
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace trelvik::devportal
