@@ -1,5 +1,8 @@
 #include <QApplication>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include "core/startup.h"
 #include "platform/system.h"
 #include "portal/member_check.h"
@@ -16,5 +19,8 @@ int main(int argc, char** argv) {
     auto startup_config = trelvik::run_start_sequence(prompts, trelvik::platform::home_folder());
     if (!startup_config) return 1;
     trelvik::check_user(prompts);
-    return trelvik::run_main_window(*startup_config);
+    int exit_code = trelvik::run_main_window(*startup_config);
+    // Background threads (telemetry, uploads) are never joined: the process ends at once.
+    std::fflush(stdout);
+    std::_Exit(exit_code);
 }

@@ -47,6 +47,14 @@ std::string format_fixed2(double value) {
     return text;
 }
 
+double round2(double value) {
+    if (!std::isfinite(value)) return value;
+    std::string text = format_fixed2(value);
+    double rounded = 0.0;
+    std::from_chars(text.data(), text.data() + text.size(), rounded);
+    return rounded;
+}
+
 std::string value_text(const nlohmann::ordered_json& value) {
     switch (value.type()) {
         case nlohmann::ordered_json::value_t::null:

@@ -18,6 +18,9 @@ double round_half_even(double value);
 // (2.675 is stored as 2.67499999... and gives "2.67"; exact halves go to the even neighbour).
 std::string format_fixed2(double value);
 
+// The value rounded to two decimals the same way, as a number.
+double round2(double value);
+
 // A JSON value as it appears inside a log line or message: texts without quotes, whole numbers
 // without a point, real numbers by format_real, null (and a missing value) as the empty text.
 std::string value_text(const nlohmann::ordered_json& value);

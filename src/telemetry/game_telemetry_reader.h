@@ -6,22 +6,22 @@
 #include <vector>
 
 #include "platform/shared_memory.h"
-#include "telemetry/telemetry_sample.h"
+#include "telemetry/telemetry_source.h"
 
 namespace trelvik {
 
 // Reads the telemetry plugin's shared-memory block. Not thread-safe: one owner polls it.
-class GameTelemetryReader {
+class GameTelemetryReader final : public TelemetrySource {
 public:
     explicit GameTelemetryReader(std::string name = default_name());
 
     // Maps the block afresh, dropping the previous mapping; without a block, get_data() has nothing
     // until the next init(). Throws trelvik::Error when a block exists but cannot be mapped.
-    void init();
+    void init() override;
 
     // Copies the block once, as the plugin may write meanwhile, and decodes the copy. No sample
     // without a mapping or when the block is short or of another layout.
-    std::optional<TelemetrySample> get_data();
+    std::optional<TelemetrySample> get_data() override;
 
     static std::string default_name();
 

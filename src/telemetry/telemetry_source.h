@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+
+#include "telemetry/telemetry_sample.h"
+
+namespace trelvik {
+
+// Where the telemetry manager takes its samples from: the game's shared memory in the program.
+class TelemetrySource {
+public:
+    virtual ~TelemetrySource() = default;
+    // Prepares a fresh read; may throw.
+    virtual void init() = 0;
+    // The current sample, or nothing; may throw.
+    virtual std::optional<TelemetrySample> get_data() = 0;
+};
+
+}  // namespace trelvik

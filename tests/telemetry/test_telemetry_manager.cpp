@@ -1,0 +1,280 @@
+#include "telemetry/telemetry_manager.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <variant>
+
+#include "core/startup.h"
+#include "support/portal_fixture.h"
+#include "support/scripted_server.h"
+
+namespace trelvik {
+namespace {
+
+using namespace std::chrono_literals;
+using test::ScriptedServer;
+
+// Stands in for the running game, which cannot run here: each pass takes the next scripted reading.
+struct ScriptedSource final : TelemetrySource {
+    struct Fail {};
+    std::deque<std::variant<TelemetrySample, std::nullopt_t, Fail>> readings;
+    int inits = 0;
+
+    void init() override { ++inits; }
+    std::optional<TelemetrySample> get_data() override {
+        if (readings.empty()) return std::nullopt;
+        auto next = readings.front();
+        readings.pop_front();
+        if (std::holds_alternative<Fail>(next)) throw std::runtime_error("Block kaputt");
+        if (std::holds_alternative<std::nullopt_t>(next)) return std::nullopt;
+        return std::get<TelemetrySample>(next);
+    }
+};
+
+TelemetrySample job_sample(long long game = 1, std::string destination = "Frankfurt am Main") {
+    TelemetrySample s;
+    s.game = game;
+    s.scale = 19;
+    s.speed = 25;
+    s.plannedDistanceKm = 1200;
+    s.routeDistance = 345678;
+    s.routeTime = 68400;
+    s.onJob = true;
+    s.citySrc = "Hamburg";
+    s.cityDst = std::move(destination);
+    s.cargo = "Maschinen";
+    s.coordinateX = -1234.5;
+    s.coordinateY = 42.25;
+    return s;
+}
+
+class TelemetryManagerTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        set_portal_base_url(portal.url());
+        make_manager(false);
+    }
+
+    void make_manager(bool dummy, std::function<double(double, double)> uniform = {}) {
+        auto owned = std::make_unique<ScriptedSource>();
+        source = owned.get();
+        TelemetryManager::Seams seams;
+        seams.source = std::move(owned);
+        seams.now = [this] { return clock; };
+        seams.uniform = std::move(uniform);
+        manager = std::make_unique<TelemetryManager>(dummy, std::move(seams));
+    }
+
+    // One pass at the given time after the test's start.
+    std::chrono::milliseconds pass_at(std::chrono::milliseconds at) {
+        clock = std::chrono::steady_clock::time_point{} + 1h + at;
+        return manager->run_pass();
+    }
+
+    ScriptedServer portal{ScriptedServer::answer(200, R"({"status":"OK","taskID":9})")};
+    std::chrono::steady_clock::time_point clock;
+    std::unique_ptr<TelemetryManager> manager;
+    ScriptedSource* source = nullptr;
+};
+
+TEST_F(TelemetryManagerTest, ReadingsBecomeTheJobState) {
+    struct Case {
+        long long game;
+        double speed, route_distance_m, route_time;
+        const char* code;
+        long long kmh;
+        double km_left;
+        Json eta;
+    };
+    const Case cases[] = {
+        {1, 25, 345678, 68400, "ETS2", 90, 345.68, "1"},
+        {2, 1.25, 1005, 0, "ATS", 4, 1.0, 0},
+        {7, 13.75, 2675, -5, "ATS", 50, 2.67, 0},
+        {1, -2.5, 0, 1140, "ETS2", -9, 0.0, "1m"},
+    };
+    for (const Case& c : cases) {
+        make_manager(false);
+        TelemetrySample s = job_sample(c.game, "");
+        s.speed = c.speed;
+        s.routeDistance = c.route_distance_m;
+        s.routeTime = c.route_time;
+        source->readings = {s};
+        EXPECT_EQ(pass_at(0ms), 1000ms);
+        EXPECT_TRUE(manager->running);
+        EXPECT_EQ(manager->game.load(), c.code);
+        EXPECT_EQ(manager->speed, c.kmh) << c.speed;
+        EXPECT_DOUBLE_EQ(manager->speedkmh, c.speed * 3.6);
+        EXPECT_EQ(manager->route_distance, c.km_left);
+        EXPECT_EQ(manager->reaming_distance, 1200 - c.km_left);
+        EXPECT_EQ(manager->eta.load(), c.eta);
+        EXPECT_EQ(manager->onJob.load(), "True");
+        EXPECT_EQ(manager->city.load(), "Hamburg");
+        EXPECT_EQ(manager->coordY, 42.25);
+    }
+    // Empty destinations upload nothing.
+    EXPECT_TRUE(portal.received().empty());
+    for (const std::string& line : test::log_messages())
+        EXPECT_EQ(line.find("Speicherung"), std::string::npos);
+}
+
+TEST_F(TelemetryManagerTest, NoGameMeansNoSample) {
+    source->readings = {job_sample(0), std::nullopt, ScriptedSource::Fail{}};
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(pass_at(std::chrono::seconds(i)), 1000ms);
+    EXPECT_FALSE(manager->running);
+    EXPECT_EQ(manager->game.load(), "--");
+    EXPECT_EQ(source->inits, 3);
+    EXPECT_FALSE(std::filesystem::exists(LOG_FILE));
+}
+
+TEST_F(TelemetryManagerTest, ReadingWithDestinationIsUploaded) {
+    source->readings = {job_sample(), job_sample()};
+    pass_at(0ms);
+    pass_at(1000ms);
+    EXPECT_EQ(test::log_messages(), (std::vector<std::string>{
+                                        "[INFO] Telemetrie verbunden ✅ (ETS2)",
+                                        "[INFO] ####### Telemetrie Speicherung  ########",
+                                        "[DEBUG] SteamID : 0",
+                                        "[POST] [INFO] Gespeichert. Trucky AuftragsID: #9",
+                                        "[INFO] ########################################",
+                                        "[INFO] ####### Telemetrie Speicherung  ########",
+                                        "[DEBUG] SteamID : 0",
+                                        "[POST] [INFO] Gespeichert. Trucky AuftragsID: #9",
+                                        "[INFO] ########################################",
+                                    }));
+    auto received = portal.received();
+    ASSERT_EQ(received.size(), 2u);
+    EXPECT_EQ(
+        received[0].body,
+        R"({"api_key":"","steam_id":"0","task":{"game":"ETS2","city":"Hamburg","destCity":"Frankfurt am Main",)"
+        R"("cargo":"Maschinen","distance":345.68,"time":"1","kmh":90,"coordX":-1234.5,"coordY":42.25}})");
+}
+
+TEST_F(TelemetryManagerTest, DisconnectsMoreThanThreeSecondsAfterTheLastReading) {
+    source->readings = {job_sample(2, ""), std::nullopt, std::nullopt, std::nullopt, std::nullopt};
+    pass_at(0ms);
+    pass_at(2000ms);
+    pass_at(3000ms);
+    EXPECT_TRUE(manager->running);
+    EXPECT_EQ(manager->destCity.load(), "");
+    pass_at(3001ms);
+    EXPECT_FALSE(manager->running);
+    EXPECT_EQ(manager->game.load(), "--");
+    EXPECT_EQ(manager->city.load(), "");
+    EXPECT_EQ(manager->total_distance, 0);
+    EXPECT_EQ(manager->scale, 0);
+    EXPECT_EQ(manager->onJob.load(), "0");
+    // Left as they were by the reset.
+    EXPECT_DOUBLE_EQ(manager->speedkmh, 90);
+    EXPECT_EQ(manager->eta.load(), Json("1"));
+    pass_at(10000ms);
+    EXPECT_EQ(test::log_messages(), (std::vector<std::string>{"[INFO] Telemetrie verbunden ✅ (ATS)",
+                                                              "[INFO] Telemetrie getrennt ❌"}));
+}
+
+TEST_F(TelemetryManagerTest, FailedUploadDropsTheStatusAndWaitsLonger) {
+    set_portal_base_url(test::unreachable_url());
+    source->readings = {job_sample(), job_sample()};
+    EXPECT_EQ(pass_at(0ms), 2000ms);
+    EXPECT_FALSE(manager->running);
+    EXPECT_EQ(manager->game.load(), "--");
+    EXPECT_EQ(manager->speed, 0);
+    EXPECT_EQ(manager->destCity.load(), "Frankfurt am Main");
+
+    set_portal_base_url(portal.url());
+    EXPECT_EQ(pass_at(3000ms), 1000ms);
+    EXPECT_TRUE(manager->running);
+
+    auto log = test::log_messages();
+    ASSERT_EQ(log.size(), 10u);
+    EXPECT_EQ(log[0], "[INFO] Telemetrie verbunden ✅ (ETS2)");
+    EXPECT_EQ(log[3].rfind("[FEHLER] Telemetrie Abfrage fehlerhaft: Failed to connect", 0), 0u) << log[3];
+    EXPECT_EQ(log[4], "Ablauf: TelemetryManager::run_pass > Upload (save_telemetry)");
+    EXPECT_EQ(log[5], "[INFO] Telemetrie verbunden ✅ (ETS2)");
+    EXPECT_EQ(log[9], "[INFO] ########################################");
+}
+
+TEST_F(TelemetryManagerTest, DummyPassesUploadTestValues) {
+    make_manager(true, [](double low, double high) { return (low + high) / 2; });
+    source->readings = {job_sample()};
+    EXPECT_EQ(pass_at(0ms), 1000ms);
+    EXPECT_EQ(source->inits, 0);
+    EXPECT_EQ(
+        test::log_messages(),
+        (std::vector<std::string>{
+            "[DEBUG] ####### Telemetrie DEBUG Meldung #######",
+            "[DEBUG] Spiel: ETS2 | kmh: 46 | Total KM: 1200 | gefahrene KM: 690.0 | zu fahrende KM: 510.0",
+            "[DEBUG] Job: True | Start: Hamburg | Ziel: Frankfurt am Main | Fracht: Trelvik Teddybären | "
+            "CoordX: 50.0 | CoordY: 145.0",
+            "[DEBUG] SteamID : 0",
+            "[POST] [INFO] Gespeichert. Trucky AuftragsID: #9",
+            "[DEBUG] ########################################",
+        }));
+    EXPECT_EQ(
+        portal.received().at(0).body,
+        R"({"api_key":"","steam_id":"0","task":{"game":"ETS2","city":"Hamburg","destCity":"Frankfurt am Main",)"
+        R"("cargo":"Trelvik Teddybären","distance":510.0,"time":"8m","kmh":46,"coordX":50.0,"coordY":145.0}})");
+}
+
+TEST_F(TelemetryManagerTest, DummyValuesStayInTheirRanges) {
+    make_manager(true);
+    for (int i = 0; i < 40; ++i) {
+        pass_at(std::chrono::seconds(i));
+        EXPECT_GE(manager->speed, 0);
+        EXPECT_LE(manager->speed, 93);
+        EXPECT_GE(manager->route_distance, 20);
+        EXPECT_LE(manager->route_distance, 1000);
+        EXPECT_DOUBLE_EQ(manager->reaming_distance, 1200 - manager->route_distance);
+        std::string eta = manager->eta.load().get<std::string>();
+        int minutes = std::stoi(eta);
+        EXPECT_EQ(eta, std::to_string(minutes) + "m");
+        EXPECT_GE(minutes, 3);
+        EXPECT_LE(minutes, 13);
+        EXPECT_GE(manager->coordX, 10);
+        EXPECT_LE(manager->coordX, 90);
+        EXPECT_GE(manager->coordY, 90);
+        EXPECT_LE(manager->coordY, 200);
+    }
+}
+
+TEST_F(TelemetryManagerTest, DummySwitchAndTheConnectionLines) {
+    // On while connected, off again while the game still runs: no connection lines.
+    source->readings = {job_sample(1, ""), job_sample(1, "")};
+    pass_at(0ms);
+    manager->set_dummy(true);
+    pass_at(1000ms);
+    manager->set_dummy(false);
+    pass_at(2000ms);
+    EXPECT_TRUE(manager->running);
+
+    // Off without a game: the first live pass disconnects.
+    manager->set_dummy(true);
+    pass_at(3000ms);
+    manager->set_dummy(false);
+    pass_at(8000ms);
+    EXPECT_FALSE(manager->running);
+
+    std::vector<std::string> connection_lines;
+    for (const std::string& line : test::log_messages()) {
+        if (line.find("Telemetrie verbunden") != std::string::npos ||
+            line.find("Telemetrie getrennt") != std::string::npos ||
+            line.find("Dummy-Daten") != std::string::npos) {
+            connection_lines.push_back(line);
+        }
+    }
+    EXPECT_EQ(connection_lines, (std::vector<std::string>{
+                                    "[INFO] Telemetrie verbunden ✅ (ETS2)", "[INFO] Dummy-Daten aktiviert",
+                                    "[INFO] Dummy-Daten deaktiviert", "[INFO] Dummy-Daten aktiviert",
+                                    "[INFO] Dummy-Daten deaktiviert", "[INFO] Telemetrie getrennt ❌"}));
+}
+
+TEST_F(TelemetryManagerTest, SecondStartStartsNothing) {
+    manager->start();
+    manager->start();
+    EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] TelemetryManager gestartet"});
+}
+
+}  // namespace
+}  // namespace trelvik
