@@ -6,8 +6,9 @@
 #include "core/startup.h"
 #include "platform/system.h"
 #include "portal/member_check.h"
+#include "presence/presence.h"
 #include "ui/application.h"
-#include "ui/interim_window.h"
+#include "ui/main_window.h"
 #include "ui/qt_prompts.h"
 
 int main(int argc, char** argv) {
@@ -18,9 +19,13 @@ int main(int argc, char** argv) {
     trelvik::QtPrompts prompts;
     auto startup_config = trelvik::run_start_sequence(prompts, trelvik::platform::home_folder());
     if (!startup_config) return 1;
+    trelvik::start_discord_rpc();
     trelvik::check_user(prompts);
-    int exit_code = trelvik::run_main_window(*startup_config);
-    // Background threads (telemetry, uploads) are never joined: the process ends at once.
+
+    trelvik::TelemetryUI window(*startup_config);
+    window.show();
+    int exit_code = QApplication::exec();
+    // Background threads are never joined: the process ends at once.
     std::fflush(stdout);
     std::_Exit(exit_code);
 }

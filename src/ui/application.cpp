@@ -9,12 +9,18 @@
 
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/ui_dispatch.h"
 
 namespace trelvik {
 
 void prepare_application(QApplication& app) {
     QApplication::setApplicationName(SCRIPT_NAME);
     QApplication::setApplicationVersion(SCRIPT_VERSION);
+    // Closing the main window sends the program to the background; only the quit ends it.
+    QApplication::setQuitOnLastWindowClosed(false);
+    set_ui_dispatcher([&app](std::function<void()> task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
     QApplication::setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path("logo.ico")))));
 
     // Every text of the program is German, whatever the system's language.

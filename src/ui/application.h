@@ -4,7 +4,8 @@ class QApplication;
 
 namespace trelvik {
 
-// Name, icon and German texts of Qt's own dialogs (buttons of message boxes and file choosers).
+// Name, icon, the hand-over of tasks to the UI thread, and German texts of Qt's own dialogs (buttons of
+// message boxes and file choosers).
 void prepare_application(QApplication& app);
 
 }  // namespace trelvik

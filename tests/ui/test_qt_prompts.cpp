@@ -76,9 +76,3 @@ TEST(QtPrompts, ErrorBoxShowsTitleAndTextWithoutAnyWindow) {
 
 }  // namespace
 }  // namespace trelvik
-
-int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
-}

@@ -1,0 +1,358 @@
+#include "ui/main_window.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSystemTrayIcon>
+#include <QVBoxLayout>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+#include "core/logger.h"
+#include "core/numfmt.h"
+#include "core/steam.h"
+#include "portal/update_check.h"
+#include "presence/presence.h"
+#include "telemetry/plugin_installer.h"
+#include "telemetry/telemetry_manager.h"
+#include "ui/menu_bar.h"
+#include "ui/qt_prompts.h"
+#include "ui/status_view.h"
+#include "ui/theme.h"
+
+namespace trelvik {
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+std::optional<std::string> optional_text(const Json& config, const char* key) {
+    auto it = config.find(key);
+    if (it == config.end() || it->is_null()) return std::nullopt;
+    return value_text(*it);
+}
+
+void end_process_now(int code) {
+    // Background threads (telemetry, uploads, listeners) are never joined.
+    std::fflush(stdout);
+    std::_Exit(code);
+}
+
+}  // namespace
+
+TelemetryUI::TelemetryUI(Json startup_config) : TelemetryUI(std::move(startup_config), Seams{}) {}
+
+TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(seams)) {
+    if (!seams_.prompts) {
+        own_prompts_ = std::make_unique<QtPrompts>();
+        seams_.prompts = own_prompts_.get();
+    }
+    if (!seams_.exit_process) seams_.exit_process = end_process_now;
+
+    setWindowTitle(SCRIPT_NAME);
+    setFixedSize(450, 245);
+    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    apply_dark_theme(*qApp);
+
+    tray_icon = nullptr;
+    dummy_enabled = false;
+
+    auto* central = new QWidget(this);
+    setCentralWidget(central);
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    menubar = new CustomMenuBar(this, "#1f1f1f");
+    column->addWidget(menubar);
+    menubar->add_menu("Telemetrie", {{"Telemetrie beenden", [this] { quit_app(); }}});
+    menubar->add_menu("Fuhrpark", {{"Deine LKW", [] {}}});
+    menubar->add_menu("Hilfe", {{"Telemetrie testen", [this] { toggle_dummy(); }},
+                                {"Pfade anpassen", [] {}},
+                                {"Versionshinweis", [] {}},
+                                {"Über", [] {}}});
+
+    config_data = std::move(startup_config);
+    steam_path = optional_text(config_data, "steam_path");
+    ets2_path = optional_text(config_data, "ets2_path");
+    ats_path = optional_text(config_data, "ats_path");
+    steam_name = optional_text(config_data, "steam_name").value_or("");
+    steam_id = optional_text(config_data, "steam_id").value_or("");
+    steam_check();
+
+    install_scs_telemetry_dll(ets2_path.value_or(""), "ETS2");
+    if (ats_path != "notset") install_scs_telemetry_dll(ats_path.value_or(""), "ATS");
+
+    afk_text = optional_text(config_data, "afk_text").value_or("Hallo!");
+    auto interval = config_data.find("afk_interval");
+    afk_interval = interval != config_data.end() && interval->is_number() ? interval->get<long long>() : 1;
+    afk_hotkey = optional_text(config_data, "afk_hotkey").value_or("<");
+    afk_active = false;
+    speed = 0;
+
+    setup_frames();
+
+    after_id = new QTimer(this);
+    after_id->setSingleShot(true);
+    connect(after_id, &QTimer::timeout, this, [this] { update_ui_loop(); });
+    after_id->start(100);
+
+    if (auto_update(*seams_.prompts)) add_update_banner();
+
+    if (seams_.start_background_threads) {
+        telemetry_starter_ = std::thread([this] { start_telemetry(); });
+    }
+}
+
+TelemetryUI::~TelemetryUI() {
+    // Only tests destroy the window; the program ends through quit_app without running this.
+    if (telemetry_starter_.joinable()) telemetry_starter_.join();
+}
+
+void TelemetryUI::steam_check() {
+    if (!is_empty_value(config_data, "steam_name") && !is_empty_value(config_data, "steam_id")) return;
+    create_logger("Kein Steam");
+    SteamAccount account = get_steam_data(steam_path);
+    steam_name = account.has_name() ? *account.persona_name : "Unbekannt";
+    steam_id = account.steam_id.value_or("--");
+    config_data["steam_name"] = steam_name;
+    config_data["steam_id"] = steam_id;
+    config_data["uID"] = 0;
+    save_config(config_data);
+}
+
+void TelemetryUI::setup_frames() {
+    auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
+
+    main_frame = new QFrame(centralWidget());
+    auto* row = new QHBoxLayout(main_frame);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    column->addWidget(main_frame, 1);
+
+    status_frame = new QFrame(main_frame);
+    status_frame->setObjectName("panel");
+    status_layout = new QVBoxLayout(status_frame);
+    status_layout->setContentsMargins(4, 2, 4, 2);
+    status_layout->setSpacing(0);
+    status_layout->addStretch(1);
+    row->addWidget(status_frame, 1);
+    row->setContentsMargins(0, 0, 0, 0);
+    status_frame->setContentsMargins(0, 0, 0, 0);
+    // Outer spacing x 5, y 5 for both columns.
+    main_frame->setContentsMargins(5, 5, 5, 5);
+    row->setSpacing(10);
+
+    afk_frame = new QFrame(main_frame);
+    afk_frame->setObjectName("panel");
+    auto* afk_column = new QVBoxLayout(afk_frame);
+    afk_column->setContentsMargins(6, 0, 6, 0);
+    afk_column->setSpacing(0);
+    row->addWidget(afk_frame, 0);
+
+    auto add_button = [&](const char* text) {
+        auto* button = new QPushButton(text, afk_frame);
+        button->setStyleSheet("margin: 5px 0px;");
+        afk_column->addWidget(button);
+        return button;
+    };
+    log_button = add_button("Log anzeigen");
+    afk_button = add_button("Anti-AFK Einstellungen");
+    afk_toggle = add_button("Anti-AFK aktivieren");
+    afk_hotkey_label =
+        new QLabel(q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")), afk_frame);
+    afk_hotkey_label->setFont(ui_font(12));
+    afk_hotkey_label->setAlignment(Qt::AlignCenter);
+    afk_hotkey_label->setStyleSheet("margin: 5px 0px;");
+    afk_column->addWidget(afk_hotkey_label);
+    afk_column->addStretch(1);
+
+    running_label = new QLabel("Status: Getrennt ❌", status_frame);
+    running_label->setFont(ui_font(15));
+    running_label->setAlignment(Qt::AlignCenter);
+    running_label->setStyleSheet("margin: 2px 0px;");
+
+    eta_label = new QLabel(status_frame);
+    eta_label->setFont(ui_font(13));
+    eta_label->setAlignment(Qt::AlignCenter);
+    eta_label->hide();
+
+    speed_label = new QLabel(q("Geschwindigkeit: " + std::to_string(speed) + " km/h"), status_frame);
+    speed_label->setFont(ui_font(13));
+    speed_label->setAlignment(Qt::AlignCenter);
+    speed_label->hide();
+
+    progress_bar = new QProgressBar(status_frame);
+    progress_bar->setRange(0, 1000);
+    progress_bar->setTextVisible(false);
+    progress_bar->setFixedWidth(200);
+    progress_bar->hide();
+
+    userseparator = new QFrame(status_frame);
+    userseparator->setFixedHeight(4 + 2 * 5);
+    userseparator->setStyleSheet("background-color: #1f1a1c; margin: 5px 0px;");
+
+    steam_label = new QLabel(q("Angemeldet als: " + steam_name), status_frame);
+    steam_label->setFont(ui_font(13));
+    steam_label->setAlignment(Qt::AlignCenter);
+    steam_label->setStyleSheet("margin: 5px 0px;");
+
+    for (QWidget* widget : {static_cast<QWidget*>(running_label), static_cast<QWidget*>(userseparator),
+                            static_cast<QWidget*>(steam_label)}) {
+        status_layout->insertWidget(status_layout->count() - 1, widget, 0, Qt::AlignHCenter);
+    }
+    userseparator->setMinimumWidth(10);
+    status_layout->setAlignment(userseparator, Qt::Alignment());
+
+    versions_label = new QLabel(q(std::string("Version ") + SCRIPT_VERSION), centralWidget());
+    versions_label->setFont(ui_font(11));
+    versions_label->setAlignment(Qt::AlignCenter);
+    versions_label->setStyleSheet("color: gray; margin: 5px 0px;");
+    column->addWidget(versions_label);
+}
+
+void TelemetryUI::add_update_banner() {
+    update_banner = new QLabel("   UPDATE VERFÜGBAR  ", status_frame);
+    update_banner->setFont(ui_font(15));
+    update_banner->setAlignment(Qt::AlignCenter);
+    update_banner->setStyleSheet("background-color: #EE2727; color: #E0D5D5; margin: 2px 0px;");
+    status_layout->insertWidget(status_layout->count() - 1, update_banner, 0, Qt::AlignHCenter);
+}
+
+// Shown elements join the panel at the bottom; one already shown keeps its place.
+void TelemetryUI::show_in_panel(QWidget* widget) {
+    if (!widget->isHidden()) return;
+    status_layout->removeWidget(widget);
+    status_layout->insertWidget(status_layout->count() - 1, widget, 0, Qt::AlignHCenter);
+    widget->show();
+}
+
+void TelemetryUI::hide_from_panel(QWidget* widget) {
+    if (widget->isHidden()) return;
+    widget->hide();
+    status_layout->removeWidget(widget);
+}
+
+void TelemetryUI::apply_label_colours(QLabel* label, const std::string& text_colour,
+                                      const std::string& background, int margin_y) {
+    label->setStyleSheet(q("color: " + text_colour + "; background-color: " + background +
+                           "; margin: " + std::to_string(margin_y) + "px 0px;"));
+}
+
+void TelemetryUI::update_ui_loop() {
+    try {
+        run_tick();
+    } catch (const std::exception& e) {
+        // Logged once per kind of failure; the status must not freeze because of one bad tick.
+        if (reported_tick_errors_.insert(e.what()).second) {
+            create_logger(std::string("[FEHLER] Fehler im Status-Update: ") + e.what());
+        }
+    }
+    after_id->start(100);
+}
+
+void TelemetryUI::run_tick() {
+    try {
+        rpc_update_safe("Rang: " + value_text(get_config().value("rank", Json())), "Trelvik",
+                        "Mitglied: " + steam_name, "logo-hell", "Trelvik Spedition");
+    } catch (const std::exception& e) {
+        // A broken connection stays broken (Discord is not asked again in this run); say so once.
+        set_presence_client(nullptr);
+        create_logger(std::string("[WARNUNG] Discord-Update fehlgeschlagen: ") + e.what());
+    }
+
+    TelemetryManager* manager = telemetry_manager.load();
+    StatusView view = compute_status_view(snapshot_of(manager));
+    running_label->setText(q(view.running_text));
+
+    switch (view.mode) {
+        case StatusView::Mode::Job:
+            show_in_panel(progress_bar);
+            progress_bar->setStyleSheet(
+                q("QProgressBar { margin: 10px 0px; } QProgressBar::chunk { background-color: " +
+                  view.bar_colour + "; border-radius: 4px; }"));
+            progress_bar->setValue(static_cast<int>(std::lround(view.bar_value * 1000)));
+            eta_label->setText(q(view.eta_text));
+            eta_text_colour_ = "#DCDCDC";
+            apply_label_colours(eta_label, eta_text_colour_, "transparent", 2);
+            show_in_panel(eta_label);
+            speed_label->setText(q(view.speed_text));
+            speed_text_colour_ = view.speed_colour;
+            apply_label_colours(speed_label, speed_text_colour_, "transparent", 2);
+            show_in_panel(speed_label);
+            break;
+        case StatusView::Mode::FreeDriving:
+            eta_label->setText(q(view.eta_text));
+            eta_text_colour_ = "#1A1A1A";
+            apply_label_colours(eta_label, eta_text_colour_, "#E4CE0D", 2);
+            show_in_panel(eta_label);
+            hide_from_panel(speed_label);
+            hide_from_panel(progress_bar);
+            break;
+        case StatusView::Mode::Disconnected:
+            speed_label->setText("");
+            eta_label->setText("");
+            apply_label_colours(eta_label, eta_text_colour_, "transparent", 2);
+            hide_from_panel(progress_bar);
+            break;
+    }
+}
+
+void TelemetryUI::start_telemetry() {
+    try {
+        auto manager = std::make_unique<TelemetryManager>(dummy_enabled.load());
+        TelemetryManager* raw = manager.get();
+        owned_manager_ = std::move(manager);
+        telemetry_manager.store(raw);
+        raw->start();
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] Start der Telemetrie nicht möglich: ") + e.what() +
+                      "\nAblauf: TelemetryUI::start_telemetry");
+    }
+}
+
+void TelemetryUI::toggle_dummy() {
+    bool enabled = !dummy_enabled.load();
+    dummy_enabled = enabled;
+    if (TelemetryManager* manager = telemetry_manager.load()) manager->set_dummy(enabled);
+    create_logger(std::string("[INFO] Dummy-Daten ") + (enabled ? "aktiviert" : "deaktiviert"));
+}
+
+void TelemetryUI::quit_app() {
+    try {
+        if (tray_icon) {
+            tray_icon->hide();
+            tray_icon->deleteLater();
+            tray_icon = nullptr;
+        }
+        try {
+            close_presence();
+        } catch (...) {
+        }
+        if (after_id) after_id->stop();
+        hide();
+        QApplication::processEvents();
+        create_logger("App wird komplett beendet");
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] Fehler beim Beenden der App: ") + e.what());
+        seams_.exit_process(1);
+        return;
+    }
+    seams_.exit_process(0);
+}
+
+void TelemetryUI::closeEvent(QCloseEvent* event) {
+    // Closing never ends the program; it only sends the window to the background.
+    event->ignore();
+    showMinimized();
+}
+
+}  // namespace trelvik

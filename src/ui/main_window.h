@@ -1,0 +1,105 @@
+#pragma once
+
+#include <QMainWindow>
+#include <QTimer>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <thread>
+
+#include "core/config.h"
+#include "core/prompts.h"
+
+class QFrame;
+class QLabel;
+class QProgressBar;
+class QPushButton;
+class QSystemTrayIcon;
+class QVBoxLayout;
+
+namespace trelvik {
+
+class CustomMenuBar;
+class TelemetryManager;
+
+// The program's main window: live status, Anti-AFK column, menu bar, the 100 ms update tick, and
+// the program's one quit.
+class TelemetryUI : public QMainWindow {
+public:
+    struct Seams {
+        Prompts* prompts = nullptr;             // message boxes; default: Qt dialogs
+        bool start_background_threads = true;   // telemetry start and hotkey listener
+        std::function<void(int)> exit_process;  // default: ends the process at once
+    };
+
+    explicit TelemetryUI(Json startup_config);
+    TelemetryUI(Json startup_config, Seams seams);
+    ~TelemetryUI() override;
+
+    void setup_frames();
+    void update_ui_loop();
+    void start_telemetry();
+    void toggle_dummy();
+    void quit_app();
+
+    // For tests: a manager that the test drives itself.
+    void set_telemetry_manager(TelemetryManager* manager) { telemetry_manager = manager; }
+
+    Json config_data;
+    std::optional<std::string> steam_path, ets2_path, ats_path;
+    std::string steam_name, steam_id;
+    std::string afk_text;
+    long long afk_interval = 1;
+    std::string afk_hotkey;
+    bool afk_active = false;
+    std::atomic<bool> dummy_enabled{false};
+    long long speed = 0;
+    std::atomic<TelemetryManager*> telemetry_manager{nullptr};
+    QSystemTrayIcon* tray_icon = nullptr;
+    QTimer* after_id = nullptr;
+    CustomMenuBar* menubar = nullptr;
+
+    QFrame* main_frame = nullptr;
+    QFrame* afk_frame = nullptr;
+    QFrame* status_frame = nullptr;
+    QVBoxLayout* status_layout = nullptr;
+    QPushButton* log_button = nullptr;
+    QPushButton* afk_button = nullptr;
+    QPushButton* afk_toggle = nullptr;
+    QLabel* afk_hotkey_label = nullptr;
+    QLabel* running_label = nullptr;
+    QLabel* eta_label = nullptr;
+    QLabel* speed_label = nullptr;
+    QProgressBar* progress_bar = nullptr;
+    QFrame* userseparator = nullptr;
+    QLabel* steam_label = nullptr;
+    QLabel* update_banner = nullptr;
+    QLabel* versions_label = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void steam_check();
+    void add_update_banner();
+    void show_in_panel(QWidget* widget);
+    void hide_from_panel(QWidget* widget);
+    void apply_label_colours(QLabel* label, const std::string& text_colour, const std::string& background,
+                             int margin_y);
+    void run_tick();
+
+    Seams seams_;
+    std::unique_ptr<Prompts> own_prompts_;
+    std::unique_ptr<TelemetryManager> owned_manager_;
+    std::thread telemetry_starter_;
+    std::set<std::string> reported_tick_errors_;
+    std::string eta_text_colour_ = "#DCDCDC";
+    std::string speed_text_colour_ = "#DCDCDC";
+};
+
+}  // namespace trelvik

@@ -1,0 +1,238 @@
+// The main window under the test display.
+#include "ui/main_window.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+
+#include "core/app_paths.h"
+#include "support/portal_fixture.h"
+#include "support/scripted_server.h"
+#include "telemetry/telemetry_manager.h"
+#include "ui/menu_bar.h"
+
+namespace trelvik {
+namespace {
+
+using test::ScriptedServer;
+
+class MainWindowTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        set_portal_base_url(portal.url());
+        test::write_file(
+            home / "Steam" / "config" / "loginusers.vdf",
+            "\"users\" { \"76561198000000042\" { \"PersonaName\" \"Straße\" \"MostRecent\" \"1\" } }");
+        config = Json{{"steam_path", (home / "Steam").string()},
+                      {"steam_id", "76561198000000042"},
+                      {"steam_name", "Jörg"},
+                      {"ets2_path", (home / "ETS2").string()},
+                      {"ats_path", "notset"},
+                      {"afk_text", "/p"},
+                      {"afk_interval", 5},
+                      {"afk_hotkey", "f8"}};
+        save_config(config);
+        std::filesystem::remove(LOG_FILE);
+    }
+
+    std::unique_ptr<TelemetryUI> make_window() {
+        TelemetryUI::Seams seams;
+        seams.prompts = &prompts;
+        seams.start_background_threads = false;
+        seams.exit_process = [this](int code) { exit_codes.push_back(code); };
+        auto window = std::make_unique<TelemetryUI>(config, seams);
+        window->show();
+        return window;
+    }
+
+    // The status panel's visible widgets from top to bottom.
+    static std::vector<QWidget*> panel(TelemetryUI& window) {
+        std::vector<QWidget*> shown;
+        for (int i = 0; i < window.status_layout->count(); ++i) {
+            QWidget* widget = window.status_layout->itemAt(i)->widget();
+            if (widget && !widget->isHidden()) shown.push_back(widget);
+        }
+        return shown;
+    }
+
+    static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
+        manager.running = running;
+        manager.game.store("ETS2");
+        manager.destCity.store(destination);
+        manager.total_distance = 490;
+        manager.route_distance = 245.5;
+        manager.route_time = 1140;
+        manager.scale = 19;
+        manager.speed = 85;
+    }
+
+    ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
+    Json config;
+    std::vector<int> exit_codes;
+};
+
+TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
+    auto window = make_window();
+    EXPECT_EQ(window->windowTitle(), "Trelvik Telemetrie");
+    EXPECT_EQ(window->size(), QSize(450, 245));
+    EXPECT_EQ(window->minimumSize(), window->maximumSize());
+    EXPECT_EQ(window->running_label->text(), "Status: Getrennt ❌");
+    EXPECT_EQ(window->steam_label->text(), "Angemeldet als: Jörg");
+    EXPECT_EQ(window->afk_hotkey_label->text(), "Hotkey zum starten: \nf8");
+    EXPECT_EQ(window->versions_label->text(), "Version 1.0.3.1");
+    EXPECT_EQ(window->log_button->text(), "Log anzeigen");
+    EXPECT_EQ(window->afk_button->text(), "Anti-AFK Einstellungen");
+    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");
+    EXPECT_EQ(window->running_label->font().pointSize(), 15);
+    EXPECT_EQ(window->steam_label->font().pointSize(), 13);
+    EXPECT_EQ(window->afk_text, "/p");
+    EXPECT_EQ(window->afk_interval, 5);
+    EXPECT_EQ(window->afk_hotkey, "f8");
+    EXPECT_EQ(panel(*window),
+              (std::vector<QWidget*>{window->running_label, window->userseparator, window->steam_label}));
+    EXPECT_TRUE(window->eta_label->isHidden());
+    EXPECT_EQ(window->update_banner, nullptr);
+    // The plugin goes to ETS2 only; the shipped file is missing in the build tree.
+    auto log = test::log_messages();
+    ASSERT_EQ(log.size(), 2u);
+    EXPECT_EQ(log[0].rfind("[WARNUNG] Plugin: '", 0), 0u);
+    EXPECT_EQ(log[1], "Die Trelvik Telemetrie hat die neuste Version");
+
+    // The first tick comes 100 ms after construction.
+    QTRY_COMPARE_WITH_TIMEOUT(window->running_label->text(), QString("Status: ❌ getrennt"), 2000);
+}
+
+TEST_F(MainWindowTest, SteamCheckRunsWhenTheIdIsZero) {
+    config["steam_id"] = 0;
+    config["uID"] = 7;
+    auto window = make_window();
+    EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
+    EXPECT_EQ(window->steam_name, "Straße");
+    EXPECT_EQ(window->steam_id, "76561198000000042");
+    EXPECT_EQ(get_config()["uID"], 0);
+    EXPECT_EQ(get_config()["steam_name"], "Straße");
+}
+
+TEST_F(MainWindowTest, UpdateBannerJoinsThePanelBelowTheSteamName) {
+    ScriptedServer newer(ScriptedServer::answer(200, R"({"latest_version":"1.1.0.0"})"));
+    set_portal_base_url(newer.url());
+    auto window = make_window();
+    ASSERT_NE(window->update_banner, nullptr);
+    EXPECT_EQ(window->update_banner->text(), "   UPDATE VERFÜGBAR  ");
+    EXPECT_EQ(panel(*window).back(), window->update_banner);
+    EXPECT_EQ(prompts.shown.size(), 1u);
+}
+
+TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
+    auto window = make_window();
+    TelemetryManager manager(false);
+    window->set_telemetry_manager(&manager);
+    auto* w = window.get();
+    const std::vector<QWidget*> head = {w->running_label, w->userseparator, w->steam_label};
+    auto with = [&](std::vector<QWidget*> tail) {
+        auto all = head;
+        all.insert(all.end(), tail.begin(), tail.end());
+        return all;
+    };
+
+    // First job after start.
+    drive(manager, true, "Berlin");
+    w->update_ui_loop();
+    EXPECT_EQ(panel(*w), with({w->progress_bar, w->eta_label, w->speed_label}));
+    EXPECT_EQ(w->running_label->text(), "Status: ✅ verbunden mit ETS2");
+    EXPECT_EQ(w->eta_label->text(), "Ankunft ca in 1 Minuten\nnoch zu fahren:  246 km");
+    EXPECT_EQ(w->speed_label->text(), "Geschwindigkeit: 85 km/h");
+    EXPECT_NE(w->speed_label->styleSheet().indexOf("#608D19"), -1);
+    EXPECT_EQ(w->progress_bar->value(), 499);
+
+    // Disconnection: the lines empty but stay, the bar goes.
+    drive(manager, false, "Berlin");
+    w->update_ui_loop();
+    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label}));
+    EXPECT_EQ(w->eta_label->text(), "");
+    EXPECT_EQ(w->speed_label->text(), "");
+
+    // A job after the disconnection.
+    drive(manager, true, "Berlin");
+    w->update_ui_loop();
+    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label, w->progress_bar}));
+
+    // Free driving shows only the notice, then a job again.
+    drive(manager, true, "");
+    w->update_ui_loop();
+    EXPECT_EQ(panel(*w), with({w->eta_label}));
+    EXPECT_EQ(w->eta_label->text(), "     Freie Fahrt ohne Auftrag     ");
+    drive(manager, true, "Berlin");
+    w->update_ui_loop();
+    EXPECT_EQ(panel(*w), with({w->eta_label, w->progress_bar, w->speed_label}));
+}
+
+TEST_F(MainWindowTest, MenuBarOpensOneDropDownAtATime) {
+    auto window = make_window();
+    auto buttons = window->menubar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    ASSERT_EQ(buttons.size(), 3);
+    EXPECT_EQ(buttons[0]->text(), "Telemetrie");
+    EXPECT_EQ(buttons[1]->text(), "Fuhrpark");
+    EXPECT_EQ(buttons[2]->text(), "Hilfe");
+    auto entries = [&] {
+        QStringList texts;
+        for (auto* item : window->menubar->dropdown()->findChildren<QPushButton*>())
+            texts << item->text();
+        return texts;
+    };
+
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    ASSERT_NE(window->menubar->dropdown(), nullptr);
+    EXPECT_EQ(entries(), (QStringList{"Telemetrie testen", "Pfade anpassen", "Versionshinweis", "Über"}));
+    QPoint corner = window->menubar->dropdown()->pos();
+    EXPECT_EQ(corner, buttons[2]->mapTo(window.get(), QPoint(0, buttons[2]->height())));
+
+    QTest::mouseClick(buttons[1], Qt::LeftButton);  // only closes the open one
+    EXPECT_EQ(window->menubar->dropdown(), nullptr);
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    ASSERT_NE(window->menubar->dropdown(), nullptr);
+    EXPECT_EQ(entries(), QStringList{"Deine LKW"});
+    QTest::mouseClick(buttons[1], Qt::LeftButton);
+    EXPECT_EQ(window->menubar->dropdown(), nullptr);
+
+    // An entry runs its action, then the drop-down closes; the next press opens again.
+    QTest::mouseClick(buttons[2], Qt::LeftButton);
+    QTest::mouseClick(window->menubar->dropdown()->findChildren<QPushButton*>().at(0), Qt::LeftButton);
+    EXPECT_EQ(window->menubar->dropdown(), nullptr);
+    EXPECT_TRUE(window->dummy_enabled);
+    QTest::mouseClick(buttons[0], Qt::LeftButton);
+    EXPECT_NE(window->menubar->dropdown(), nullptr);
+}
+
+TEST_F(MainWindowTest, DummySwitchLogsOnceWithoutAndTwiceWithAManager) {
+    auto window = make_window();
+    std::filesystem::remove(LOG_FILE);
+    window->toggle_dummy();
+    EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Dummy-Daten aktiviert"});
+
+    std::filesystem::remove(LOG_FILE);
+    TelemetryManager manager(false);
+    window->set_telemetry_manager(&manager);
+    window->toggle_dummy();
+    EXPECT_FALSE(manager.use_dummy);
+    EXPECT_EQ(test::log_messages(),
+              (std::vector<std::string>{"[INFO] Dummy-Daten deaktiviert", "[INFO] Dummy-Daten deaktiviert"}));
+}
+
+TEST_F(MainWindowTest, QuitEndsWithCodeZeroAndItsLastLine) {
+    auto window = make_window();
+    window->quit_app();
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_FALSE(window->isVisible());
+    EXPECT_FALSE(window->after_id->isActive());
+    EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
+}
+
+}  // namespace
+}  // namespace trelvik

@@ -1,0 +1,63 @@
+#include "ui/status_view.h"
+
+#include <gtest/gtest.h>
+
+namespace trelvik {
+namespace {
+
+TEST(StatusView, SpeedColours) {
+    const std::pair<long long, const char*> cases[] = {{80, "#DCDCDC"}, {81, "#608D19"},  {87, "#608D19"},
+                                                       {88, "#E68E0C"}, {89, "#E68E0C"},  {90, "#B11717"},
+                                                       {91, "#EC0909"}, {-12, "#DCDCDC"}, {0, "#DCDCDC"}};
+    for (auto [speed, colour] : cases)
+        EXPECT_EQ(speed_colour(speed), colour) << speed;
+}
+
+TEST(StatusView, ProgressAndBarColours) {
+    struct Case {
+        double total, left;
+        double bar_value;
+        const char* colour;
+    };
+    const Case cases[] = {
+        {100, 50, 0.5, "#536066"},  {100, 30, 0.7, "#608D19"}, {100, 29, 0.71, "#0d914f"},
+        {100, 150, 0.0, "#536066"}, {0, 10, 0.0, "#536066"},   {-5, 10, 0.0, "#536066"},
+        {100, -20, 1.0, "#0d914f"},
+    };
+    for (const Case& c : cases) {
+        ManagerSnapshot s{true, true, "ETS2", "Berlin", c.total, c.left, 600, 19, 50};
+        StatusView view = compute_status_view(s);
+        EXPECT_DOUBLE_EQ(view.bar_value, c.bar_value) << c.total << "/" << c.left;
+        EXPECT_EQ(view.bar_colour, c.colour) << c.total << "/" << c.left;
+    }
+}
+
+TEST(StatusView, KilometresRoundHalvesToEven) {
+    const std::pair<double, long long> cases[] = {{12.5, 12}, {13.5, 14}, {12.51, 13}, {0.49, 0}, {-0.5, 0}};
+    for (auto [km, whole] : cases)
+        EXPECT_EQ(rounded_km(km), whole) << km;
+}
+
+TEST(StatusView, TextsOfTheThreeStates) {
+    StatusView none = compute_status_view(ManagerSnapshot{});
+    EXPECT_EQ(none.mode, StatusView::Mode::Disconnected);
+    EXPECT_EQ(none.running_text, "Status: ❌ getrennt");
+    ManagerSnapshot stopped{true, false, "ETS2", "Berlin", 100, 50, 600, 19, 50};
+    EXPECT_EQ(compute_status_view(stopped).mode, StatusView::Mode::Disconnected);
+
+    ManagerSnapshot free{true, true, "ATS", "", 0, 0, 0, 0, 30};
+    StatusView free_view = compute_status_view(free);
+    EXPECT_EQ(free_view.mode, StatusView::Mode::FreeDriving);
+    EXPECT_EQ(free_view.running_text, "Status: ✅ verbunden mit ATS");
+    EXPECT_EQ(free_view.eta_text, "     Freie Fahrt ohne Auftrag     ");
+
+    ManagerSnapshot job{true, true, "ETS2", "Frankfurt am Main", 490, 12.5, 69540, 19, 88};
+    StatusView job_view = compute_status_view(job);
+    EXPECT_EQ(job_view.mode, StatusView::Mode::Job);
+    EXPECT_EQ(job_view.eta_text, "Ankunft ca in 1 Stunde und 1 Minuten\nnoch zu fahren:  12 km");
+    EXPECT_EQ(job_view.speed_text, "Geschwindigkeit: 88 km/h");
+    EXPECT_EQ(job_view.speed_colour, "#E68E0C");
+}
+
+}  // namespace
+}  // namespace trelvik
