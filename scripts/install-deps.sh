@@ -13,7 +13,7 @@ packages=(
     libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
     g++-mingw-w64-x86-64-posix
     # program at run time: a Secret Service for the API key, a font for the windows
-    fonts-dejavu-core
+    fonts-dejavu-core fonts-noto-color-emoji
 )
 
 missing=()
@@ -26,5 +26,9 @@ done
 sudo=""
 [ "$(id -u)" -eq 0 ] || sudo="sudo"
 export DEBIAN_FRONTEND=noninteractive
-$sudo apt-get update -qq >/dev/null
-$sudo apt-get install -y -qq "${missing[@]}" >/dev/null
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+if ! { $sudo apt-get update -qq && $sudo apt-get install -y -qq "${missing[@]}"; } >"$log" 2>&1; then
+    cat "$log" >&2
+    exit 1
+fi

@@ -22,7 +22,7 @@ CustomMenuBar::CustomMenuBar(QWidget* window, const std::string& background)
 QPushButton* CustomMenuBar::add_menu(const std::string& label, std::vector<Entry> commands) {
     auto* button = new QPushButton(QString::fromStdString(label), this);
     button->setFlat(true);
-    button->setFixedWidth(60);
+    button->setMinimumWidth(60);
     button->setStyleSheet(
         "QPushButton { background: transparent; text-align: left; margin: 2px; padding: 3px 4px;"
         " border-radius: 4px; } QPushButton:hover { background-color: #333333; }");

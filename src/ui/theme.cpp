@@ -39,11 +39,12 @@ void apply_dark_theme(QApplication& app) {
         "QTextEdit, QPlainTextEdit { background-color: #1D1E1E; color: #DCE4EE; border-radius: 6px; }");
 }
 
-QFont ui_font(int point_size, bool bold) {
+QFont ui_font(int pixel_size, bool bold) {
     static const QString family = QFontDatabase::hasFamily("Quicksand")
                                       ? QString("Quicksand")
                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QFont font(family, point_size);
+    QFont font(family);
+    font.setPixelSize(pixel_size);
     font.setBold(bold);
     return font;
 }

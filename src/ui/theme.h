@@ -9,7 +9,8 @@ namespace trelvik {
 // The program's dark look with dark-blue buttons; set once, holds for every window made afterwards.
 void apply_dark_theme(QApplication& app);
 
-// "Quicksand" where installed, else the system's sans-serif, at the given point size.
-QFont ui_font(int point_size, bool bold = false);
+// "Quicksand" where installed, else the system's sans-serif. Sizes are in pixels, so the window's
+// fixed 450 x 245 holds its texts on every screen.
+QFont ui_font(int pixel_size, bool bold = false);
 
 }  // namespace trelvik

@@ -89,8 +89,8 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
     EXPECT_EQ(window->log_button->text(), "Log anzeigen");
     EXPECT_EQ(window->afk_button->text(), "Anti-AFK Einstellungen");
     EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");
-    EXPECT_EQ(window->running_label->font().pointSize(), 15);
-    EXPECT_EQ(window->steam_label->font().pointSize(), 13);
+    EXPECT_EQ(window->running_label->font().pixelSize(), 15);
+    EXPECT_EQ(window->steam_label->font().pixelSize(), 13);
     EXPECT_EQ(window->afk_text, "/p");
     EXPECT_EQ(window->afk_interval, 5);
     EXPECT_EQ(window->afk_hotkey, "f8");
@@ -231,6 +231,27 @@ TEST_F(MainWindowTest, QuitEndsWithCodeZeroAndItsLastLine) {
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_FALSE(window->isVisible());
     EXPECT_FALSE(window->after_id->isActive());
+    EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
+}
+
+TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
+    ScriptedServer slow([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(std::chrono::seconds(2));
+        response.set_content(R"({"status":"OK","taskID":1})", "application/json");
+    });
+    auto window = make_window();
+    set_portal_base_url(slow.url());
+    TelemetryManager manager(true);
+    window->set_telemetry_manager(&manager);
+    manager.start();
+    for (int i = 0; i < 200 && slow.received().empty(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_FALSE(slow.received().empty());
+
+    auto started = std::chrono::steady_clock::now();
+    window->quit_app();
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
 }
 
