@@ -7,6 +7,7 @@ packages=(
     # build
     cmake ninja-build g++ pkg-config
     qt6-base-dev qt6-qpa-plugins qt6-translations-l10n nlohmann-json3-dev libsecret-1-dev libcurl4-openssl-dev
+    libx11-dev libxtst-dev
     # reference portal and test servers
     libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
     # tests

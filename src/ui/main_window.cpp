@@ -1,10 +1,13 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCloseEvent>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -14,11 +17,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "antiafk/afk_dialog.h"
+#include "antiafk/hotkey_listener.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
 #include "core/steam.h"
+#include "platform/keyboard.h"
 #include "portal/update_check.h"
 #include "presence/presence.h"
 #include "telemetry/plugin_installer.h"
@@ -57,6 +63,11 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
         seams_.prompts = own_prompts_.get();
     }
     if (!seams_.exit_process) seams_.exit_process = end_process_now;
+    if (!seams_.wall_clock) {
+        seams_.wall_clock = [] {
+            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
+        };
+    }
 
     setWindowTitle(SCRIPT_NAME);
     setFixedSize(450, 245);
@@ -109,12 +120,14 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
 
     if (seams_.start_background_threads) {
         telemetry_starter_ = std::thread([this] { start_telemetry(); });
+        hotkey_starter_ = std::thread([this, hotkey = afk_hotkey] { start_hotkey_listener(hotkey); });
     }
 }
 
 TelemetryUI::~TelemetryUI() {
     // Only tests destroy the window; the program ends through quit_app without running this.
     if (telemetry_starter_.joinable()) telemetry_starter_.join();
+    if (hotkey_starter_.joinable()) hotkey_starter_.join();
 }
 
 void TelemetryUI::steam_check() {
@@ -167,6 +180,8 @@ void TelemetryUI::setup_frames() {
     log_button = add_button("Log anzeigen");
     afk_button = add_button("Anti-AFK Einstellungen");
     afk_toggle = add_button("Anti-AFK aktivieren");
+    connect(afk_button, &QPushButton::clicked, this, [this] { open_afk_dialog(); });
+    connect(afk_toggle, &QPushButton::clicked, this, [this] { toggle_afk(); });
     afk_hotkey_label =
         new QLabel(q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")), afk_frame);
     afk_hotkey_label->setFont(ui_font(12));
@@ -304,6 +319,55 @@ void TelemetryUI::run_tick() {
             hide_from_panel(progress_bar);
             break;
     }
+
+    if (afk_active && manager && manager->running) send_afk_if_needed();
+}
+
+void TelemetryUI::toggle_afk() {
+    afk_active = !afk_active;
+    afk_toggle->setText(afk_active ? "Anti-AFK deaktivieren" : "Anti-AFK aktivieren");
+    create_logger(std::string("[INFO] Anti-AFK ") + (afk_active ? "aktiviert" : "deaktiviert"));
+    last_afk_time = 0;
+}
+
+void TelemetryUI::send_afk_if_needed() {
+    double now = seams_.wall_clock();
+    if (now - last_afk_time < static_cast<double>(afk_interval) * 60) return;
+    // Set first, so that a failed attempt also waits a whole interval.
+    last_afk_time = now;
+    try {
+        QGuiApplication::clipboard()->setText(q(afk_text));
+        platform::KeyboardSynth& keyboard = platform::keyboard_synth();
+        keyboard.tap("y");
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        keyboard.combo({"ctrl", "v"});
+        keyboard.tap("enter");
+        create_logger("[INFO] Anti-AFK Text gesendet: " + afk_text);
+    } catch (const std::exception& e) {
+        create_logger(std::string("[WARNUNG] Fehler beim Anti-AFK senden: ") + e.what());
+    }
+}
+
+void TelemetryUI::open_afk_dialog() {
+    Json reading = load_config();
+    auto interval = reading.find("afk_interval");
+    long long minutes = interval != reading.end() && interval->is_number() ? interval->get<long long>() : 1;
+    auto* dialog = new AFKDialog(this, text_or(reading, "afk_text", ""), minutes);
+    dialog->show();
+    if (dialog->afk_text.empty()) return;
+    afk_text = dialog->afk_text;
+    afk_interval = dialog->afk_interval;
+    afk_hotkey = dialog->afk_hotkey;
+    afk_hotkey_label->setText(q("Hotkey zum AFK senden:\n" + afk_hotkey));
+    create_logger("[INFO] Anti-AFK Modul geöffnet");
+}
+
+void TelemetryUI::start_hotkey_listener(const std::string& hotkey) {
+    // Fixed for the run: a hotkey saved later takes effect at the next start.
+    QPointer<TelemetryUI> self(this);
+    listener = trelvik::start_hotkey_listener(hotkey, [self] {
+        if (self) self->toggle_afk();
+    });
 }
 
 void TelemetryUI::start_telemetry() {

@@ -24,6 +24,9 @@ class QVBoxLayout;
 
 namespace trelvik {
 
+namespace platform {
+class GlobalKeyListener;
+}
 class CustomMenuBar;
 class TelemetryManager;
 
@@ -35,6 +38,7 @@ public:
         Prompts* prompts = nullptr;             // message boxes; default: Qt dialogs
         bool start_background_threads = true;   // telemetry start and hotkey listener
         std::function<void(int)> exit_process;  // default: ends the process at once
+        std::function<double()> wall_clock;     // seconds; default: the system clock
     };
 
     explicit TelemetryUI(Json startup_config);
@@ -46,6 +50,11 @@ public:
     void start_telemetry();
     void toggle_dummy();
     void quit_app();
+    void toggle_afk();
+    void send_afk_if_needed();
+    void open_afk_dialog();
+    // Runs on a starter thread with the hotkey the window read at construction.
+    void start_hotkey_listener(const std::string& hotkey);
 
     // For tests: a manager that the test drives itself.
     void set_telemetry_manager(TelemetryManager* manager) { telemetry_manager = manager; }
@@ -57,6 +66,7 @@ public:
     long long afk_interval = 1;
     std::string afk_hotkey;
     bool afk_active = false;
+    double last_afk_time = 0;
     std::atomic<bool> dummy_enabled{false};
     long long speed = 0;
     std::atomic<TelemetryManager*> telemetry_manager{nullptr};
@@ -97,6 +107,8 @@ private:
     std::unique_ptr<Prompts> own_prompts_;
     std::unique_ptr<TelemetryManager> owned_manager_;
     std::thread telemetry_starter_;
+    std::thread hotkey_starter_;
+    std::unique_ptr<platform::GlobalKeyListener> listener;
     std::set<std::string> reported_tick_errors_;
     std::string eta_text_colour_ = "#DCDCDC";
     std::string speed_text_colour_ = "#DCDCDC";

@@ -1,0 +1,550 @@
+#include "antiafk/hotkey.h"
+#include "antiafk/hotkey_listener.h"
+#include "core/ui_dispatch.h"
+#include "platform/error.h"
+#include "platform/keyboard.h"
+#include "support/test_home.h"
+
+#include <gtest/gtest.h>
+
+// After gtest: Xlib's macros (None, Bool, Status) would break its headers.
+// clang-format off
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+namespace trelvik {
+namespace {
+
+using platform::GlobalKeyEvent;
+using namespace std::chrono_literals;
+
+// ---------------------------------------------------------------------------------------------
+// Capture, parser and matcher: no display needed.
+
+struct CaptureCase {
+    const char* keysym;
+    unsigned state;
+    const char* stored;
+    const char* button_text;
+    const char* debug_line;
+};
+
+TEST(HotkeyCapture, StoresDisplaysAndLogsTheKey) {
+    const CaptureCase cases[] = {
+        {"y", 4, "ctrl+y", "Hotkey: Ctrl+y", "[DEBUG] event.state=0b100, keysym=y, combo=ctrl+y"},
+        {"A", 1, "shift+a", "Hotkey: Shift+a", "[DEBUG] event.state=0b1, keysym=A, combo=shift+a"},
+        {"F8", 0, "f8", "Hotkey: f8", "[DEBUG] event.state=0b0, keysym=F8, combo=f8"},
+        {"less", 0, "<", "Hotkey: <", "[DEBUG] event.state=0b0, keysym=less, combo=<"},
+        // Ctrl+Alt is AltGr on many layouts: no "alt".
+        {"y", 12, "ctrl+y", "Hotkey: Ctrl+y", "[DEBUG] event.state=0b1100, keysym=y, combo=ctrl+y"},
+        {"x", 9, "alt+shift+x", "Hotkey: Alt+Shift+x",
+         "[DEBUG] event.state=0b1001, keysym=x, combo=alt+shift+x"},
+        {"plus", 4, "ctrl++", "Hotkey: Ctrl++", "[DEBUG] event.state=0b100, keysym=plus, combo=ctrl++"},
+        {"ssharp", 0, "ß", "Hotkey: ß", "[DEBUG] event.state=0b0, keysym=ssharp, combo=ß"},
+        {"Return", 1, "shift+enter", "Hotkey: Shift+enter",
+         "[DEBUG] event.state=0b1, keysym=Return, combo=shift+enter"},
+        // Caps Lock (2) and Num Lock (16) bits are no modifiers.
+        {"y", 18, "y", "Hotkey: y", "[DEBUG] event.state=0b10010, keysym=y, combo=y"},
+        // The words are replaced inside key names too.
+        {"ISO_Level3_Shift", 0, "iso_level3_shift", "Hotkey: iso_level3_Shift",
+         "[DEBUG] event.state=0b0, keysym=ISO_Level3_Shift, combo=iso_level3_shift"},
+    };
+    for (const CaptureCase& c : cases) {
+        SCOPED_TRACE(std::string(c.keysym) + " state " + std::to_string(c.state));
+        const HotkeyCapture capture = capture_hotkey(c.keysym, c.state);
+        EXPECT_FALSE(capture.ignored);
+        EXPECT_EQ(capture.stored, c.stored);
+        EXPECT_EQ(capture.button_text, c.button_text);
+        EXPECT_EQ(capture.debug_line, c.debug_line);
+    }
+}
+
+TEST(HotkeyCapture, IgnoresLoneModifierKeys) {
+    for (const char* keysym : {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R"}) {
+        SCOPED_TRACE(keysym);
+        EXPECT_TRUE(capture_hotkey(keysym, 4).ignored);
+    }
+    EXPECT_FALSE(capture_hotkey("Meta_L", 1).ignored);
+}
+
+TEST(HotkeyText, LowerCaseCoversKeyboardLetters) {
+    EXPECT_EQ(lower_case("CTRL+Y"), "ctrl+y");
+    EXPECT_EQ(lower_case("ÄÖÜẞ"), "äöüß");
+    EXPECT_EQ(lower_case("ŁŹ ΣЖЁ"), "łź σжё");
+    EXPECT_EQ(lower_case("<°€"), "<°€");
+    EXPECT_EQ(lower_case(std::string("A\xFF"
+                                     "B")),
+              std::string("a\xFF"
+                          "b"));  // broken UTF-8 kept as it is
+}
+
+TEST(HotkeyParser, AcceptsEveryStoredForm) {
+    struct Case {
+        const char* text;
+        HotkeyCombination expected;
+    };
+    const Case cases[] = {
+        {"<", {{}, "<"}},
+        {"f8", {{}, "f8"}},
+        {"ctrl+y", {{"ctrl"}, "y"}},
+        {"alt+ctrl+shift+x", {{"alt", "ctrl", "shift"}, "x"}},
+        {"shift+alt+x", {{"alt", "shift"}, "x"}},
+        {"ctrl++", {{"ctrl"}, "+"}},
+        {"+", {{}, "+"}},
+        {"shift+enter", {{"shift"}, "enter"}},
+        {"ctrl+ß", {{"ctrl"}, "ß"}},
+        {"Ctrl+Y", {{"ctrl"}, "y"}},
+        {"dead_circumflex", {{}, "dead_circumflex"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        const auto parsed = parse_hotkey_combination(c.text);
+        ASSERT_TRUE(parsed.has_value());
+        EXPECT_EQ(*parsed, c.expected);
+    }
+}
+
+TEST(HotkeyParser, RejectsWhatIsNoCombination) {
+    for (const char* text : {"", "ctrl+", "strg+y", "y+x", "ctrl+ctrl+y", "ctrl", "alt+shift", "++", "+y",
+                             " ", "ctrl+ ", "f-8", "ctrl+\t"}) {
+        SCOPED_TRACE(std::string("\"") + text + "\"");
+        EXPECT_FALSE(parse_hotkey_combination(text).has_value());
+    }
+}
+
+TEST(HotkeyKeys, CanonicalAndSingleKeyTexts) {
+    struct Case {
+        const char* keysym;
+        const char* character;
+        const char* canonical;
+        const char* single;
+    };
+    const Case cases[] = {
+        {"less", "<", "<", "<"},
+        {"Y", "Y", "y", "y"},
+        {"Adiaeresis", "Ä", "ä", "ä"},
+        {"Return", "", "enter", "return"},
+        {"F8", "", "f8", "f8"},
+        {"Control_R", "", "ctrl", "control_r"},
+        {"Shift_L", "", "shift", "shift_l"},
+        {"Meta_L", "", "alt", "meta_l"},
+        {"ISO_Level3_Shift", "", "iso_level3_shift", "iso_level3_shift"},
+        {"space", " ", "space", " "},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.keysym);
+        GlobalKeyEvent event{c.keysym, c.character, 0, 1, true, false};
+        EXPECT_EQ(canonical_key(event), c.canonical);
+        EXPECT_EQ(single_key_text(event), c.single);
+    }
+}
+
+// One step of a scripted keyboard: key code, keysym name at that moment, press or release.
+struct Step {
+    unsigned keycode;
+    const char* keysym;
+    bool press;
+    const char* character = "";
+};
+
+std::vector<int> fired_at(const char* hotkey, const std::vector<Step>& steps) {
+    HotkeyMatcher matcher(parse_hotkey_combination(hotkey).value());
+    std::vector<int> fired;
+    for (std::size_t i = 0; i < steps.size(); ++i) {
+        const GlobalKeyEvent event{steps[i].keysym,  steps[i].character, 0,
+                                   steps[i].keycode, steps[i].press,     false};
+        if (matcher.feed(event)) fired.push_back(static_cast<int>(i));
+    }
+    return fired;
+}
+
+constexpr unsigned kCtrl = 37, kShift = 50, kAlt = 64, kY = 29, kComma = 59, kX = 53, kEqual = 21, kLsgt = 94;
+
+TEST(HotkeyMatcher, FiresOncePerPressOfTheKeyWithItsModifiersHeld) {
+    struct Case {
+        const char* name;
+        const char* hotkey;
+        std::vector<Step> steps;
+        std::vector<int> fired;
+    };
+    const Case cases[] = {
+        {"plain key", "<", {{kLsgt, "less", true}, {kLsgt, "less", false}, {kLsgt, "less", true}}, {0, 2}},
+        {"auto-repeat while held",
+         "ctrl+y",
+         {{kCtrl, "Control_L", true},
+          {kY, "y", true},
+          {kY, "y", true},
+          {kY, "y", true},
+          {kY, "y", false},
+          {kY, "y", true}},
+         {1, 5}},
+        {"without its modifier", "ctrl+y", {{kY, "y", true}, {kY, "y", false}}, {}},
+        {"modifier released first",
+         "ctrl+y",
+         {{kCtrl, "Control_L", true}, {kCtrl, "Control_L", false}, {kY, "y", true}},
+         {}},
+        {"modifier pressed after the key", "ctrl+y", {{kY, "y", true}, {kCtrl, "Control_L", true}}, {}},
+        {"modifiers in any order",
+         "alt+ctrl+shift+x",
+         {{kShift, "Shift_L", true}, {kAlt, "Meta_L", true}, {kCtrl, "Control_R", true}, {kX, "X", true}},
+         {3}},
+        {"a further modifier held",
+         "ctrl+y",
+         {{kAlt, "Alt_L", true}, {kCtrl, "Control_L", true}, {kY, "y", true}},
+         {2}},
+        // Shift turns comma into less; after Shift is up the release is named "comma".
+        {"release named differently",
+         "shift+<",
+         {{kShift, "Shift_L", true},
+          {kComma, "less", true},
+          {kShift, "Shift_L", false},
+          {kComma, "comma", false},
+          {kShift, "Shift_L", true},
+          {kComma, "less", true}},
+         {1, 5}},
+        {"single character matched by the text typed", "=", {{kEqual, "equal", true, "="}}, {0}},
+        {"plus key", "ctrl++", {{kCtrl, "Control_L", true}, {kEqual, "plus", true, "+"}}, {1}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(fired_at(c.hotkey, c.steps), c.fired);
+    }
+}
+
+TEST(HotkeyMatcher, RepeatFlagAloneDoesNotFire) {
+    HotkeyMatcher matcher(parse_hotkey_combination("f8").value());
+    // The listener started while F8 was auto-repeating: its first press seen is a repeat.
+    EXPECT_FALSE(matcher.feed({"F8", "", 0, 74, true, true}));
+    EXPECT_FALSE(matcher.feed({"F8", "", 0, 74, false, false}));
+    EXPECT_TRUE(matcher.feed({"F8", "", 0, 74, true, false}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Against the X server of the test session.
+
+template <typename Predicate>
+bool wait_for(Predicate done, std::chrono::milliseconds limit = 3000ms) {
+    const auto end = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+        if (std::chrono::steady_clock::now() > end) return false;
+        std::this_thread::sleep_for(10ms);
+    }
+    return true;
+}
+
+// Every event a raw listener sees, for checking what was typed.
+class Recorder {
+public:
+    Recorder()
+        : listener_(platform::start_global_key_listener([this](const GlobalKeyEvent& e) { add(e); })) {}
+
+    std::vector<GlobalKeyEvent> wait_for_count(std::size_t count) {
+        wait_for([&] { return size() >= count; });
+        std::lock_guard lock(mutex_);
+        return events_;
+    }
+    std::size_t size() {
+        std::lock_guard lock(mutex_);
+        return events_.size();
+    }
+
+private:
+    void add(const GlobalKeyEvent& event) {
+        std::lock_guard lock(mutex_);
+        events_.push_back(event);
+    }
+
+    std::mutex mutex_;
+    std::vector<GlobalKeyEvent> events_;
+    std::unique_ptr<platform::GlobalKeyListener> listener_;
+};
+
+// Presses and holds single keys for the tests; the product itself only taps.
+class RawKeys {
+public:
+    RawKeys() : display_(XOpenDisplay(nullptr)) {
+        if (!display_) throw std::runtime_error("no X display");
+    }
+    ~RawKeys() {
+        for (KeyCode code : held_)
+            XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XCloseDisplay(display_);
+    }
+    Display* get() const { return display_; }
+    KeyCode code(const char* keysym) const { return XKeysymToKeycode(display_, XStringToKeysym(keysym)); }
+    void press(KeyCode code) {
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XSync(display_, False);
+        held_.push_back(code);
+    }
+    void release(KeyCode code) {
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        XSync(display_, False);
+        held_.erase(std::remove(held_.begin(), held_.end(), code), held_.end());
+    }
+
+private:
+    Display* display_;
+    std::vector<KeyCode> held_;
+};
+
+struct Seen {
+    std::string keysym;
+    bool press;
+    bool operator==(const Seen&) const = default;
+};
+
+std::vector<Seen> seen(const std::vector<GlobalKeyEvent>& events) {
+    std::vector<Seen> out;
+    for (const GlobalKeyEvent& e : events)
+        out.push_back({e.keysym_name, e.press});
+    return out;
+}
+
+void PrintTo(const Seen& s, std::ostream* os) {
+    *os << (s.press ? "+" : "-") << s.keysym;
+}
+
+TEST(KeyboardSynth, TapAndComboReachTheServerAsOneGesture) {
+    Recorder recorder;
+    platform::keyboard_synth().tap("y");
+    platform::keyboard_synth().combo({"ctrl", "v"});
+    platform::keyboard_synth().tap("enter");
+    const auto events = recorder.wait_for_count(8);
+    const std::vector<Seen> expected = {{"y", true},      {"y", false},     {"Control_L", true},
+                                        {"v", true},      {"v", false},     {"Control_L", false},
+                                        {"Return", true}, {"Return", false}};
+    EXPECT_EQ(seen(events), expected);
+    ASSERT_EQ(events.size(), 8u);
+    EXPECT_EQ(events[0].character, "y");
+    EXPECT_EQ(events[0].keycode, events[1].keycode);
+    EXPECT_EQ(events[3].state & 4, 4u) << "v is pressed while Control is down";
+    EXPECT_EQ(events[6].character, "");
+}
+
+TEST(KeyboardSynth, AddsShiftForAnUpperLevelCharacter) {
+    Recorder recorder;
+    platform::keyboard_synth().tap(">");  // Shift+period on the US layout
+    const std::vector<Seen> expected = {
+        {"Shift_L", true}, {"greater", true}, {"greater", false}, {"Shift_L", false}};
+    EXPECT_EQ(seen(recorder.wait_for_count(4)), expected);
+}
+
+TEST(KeyboardSynth, RefusesKeysTheLayoutLacksAndTypesNothing) {
+    Recorder recorder;
+    for (const char* key : {"keine_taste", "Greek_alpha", "€"}) {
+        SCOPED_TRACE(key);
+        EXPECT_THROW(platform::keyboard_synth().tap(key), Error);
+    }
+    // A bad key anywhere in a combination stops the whole gesture.
+    EXPECT_THROW(platform::keyboard_synth().combo({"ctrl", "Greek_alpha"}), Error);
+    platform::keyboard_synth().tap("y");
+    EXPECT_EQ(seen(recorder.wait_for_count(2)), (std::vector<Seen>{{"y", true}, {"y", false}}));
+}
+
+// A key code without any keysym, put to use for the length of a test.
+class SpareKey {
+public:
+    SpareKey(Display* display, const char* keysym) : display_(display) {
+        int min_code = 0, max_code = 0;
+        XDisplayKeycodes(display_, &min_code, &max_code);
+        for (int code = max_code; code >= min_code && code_ == 0; --code) {
+            int per_code = 0;
+            KeySym* syms = XGetKeyboardMapping(display_, static_cast<KeyCode>(code), 1, &per_code);
+            if (std::all_of(syms, syms + per_code, [](KeySym s) { return s == NoSymbol; })) code_ = code;
+            XFree(syms);
+        }
+        if (code_ == 0) throw std::runtime_error("no spare key code");
+        set(XStringToKeysym(keysym));
+    }
+    ~SpareKey() { set(NoSymbol); }
+    unsigned code() const { return static_cast<unsigned>(code_); }
+
+private:
+    void set(KeySym keysym) {
+        XChangeKeyboardMapping(display_, code_, 1, &keysym, 1);
+        XSync(display_, False);
+    }
+    Display* display_;
+    int code_ = 0;
+};
+
+TEST(KeyboardSynth, FollowsAKeymapChangeWhileRunning) {
+    RawKeys keys;
+    Recorder recorder;
+    // Both sides have read the keyboard map before it changes.
+    platform::keyboard_synth().tap("y");
+    ASSERT_EQ(recorder.wait_for_count(2).size(), 2u);
+    EXPECT_THROW(platform::keyboard_synth().tap("yen"), Error);
+
+    SpareKey spare(keys.get(), "yen");
+    // The change reaches the other connections as an event.
+    std::this_thread::sleep_for(100ms);
+    platform::keyboard_synth().tap("yen");
+    const auto events = recorder.wait_for_count(4);
+    ASSERT_EQ(events.size(), 4u);
+    EXPECT_EQ(events[2].keycode, spare.code());
+    EXPECT_EQ(events[2].keysym_name, "yen");
+    EXPECT_EQ(events[2].character, "¥");
+}
+
+TEST(GlobalKeyListener, MarksAutoRepeatOfAHeldKey) {
+    RawKeys keys;
+    Recorder recorder;
+    const KeyCode f8 = keys.code("F8");
+    keys.press(f8);
+    // Longer than the server's auto-repeat delay (660 ms on Xvfb).
+    std::this_thread::sleep_for(1000ms);
+    keys.release(f8);
+    wait_for([&] { return recorder.size() >= 3; });
+    const auto events = recorder.wait_for_count(3);
+    ASSERT_GE(events.size(), 3u) << "the server did not repeat the key";
+    EXPECT_FALSE(events.front().repeat);
+    EXPECT_FALSE(events.back().press);
+    for (std::size_t i = 1; i + 1 < events.size(); ++i) {
+        EXPECT_TRUE(events[i].press && events[i].repeat) << "event " << i;
+    }
+}
+
+TEST(GlobalKeyListener, StopsWhenDestroyedAndCannotStartWithoutDisplay) {
+    int calls = 0;
+    {
+        auto listener = platform::start_global_key_listener([&](const GlobalKeyEvent&) { ++calls; });
+        ASSERT_NE(listener, nullptr);
+    }
+    platform::keyboard_synth().tap("y");
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(calls, 0);
+
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    EXPECT_THROW(platform::start_global_key_listener([](const GlobalKeyEvent&) {}), Error);
+    setenv("DISPLAY", display.c_str(), 1);
+}
+
+// The hotkey listener with a dispatcher that collects what it hands to the UI thread.
+class HotkeyListenerTest : public test::TestHome {
+protected:
+    void SetUp() override {
+        TestHome::SetUp();
+        set_ui_dispatcher([this](std::function<void()> task) {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        });
+    }
+    void TearDown() override {
+        set_ui_dispatcher(nullptr);
+        TestHome::TearDown();
+    }
+
+    std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey) {
+        return start_hotkey_listener(hotkey, [this] { ++toggles_; });
+    }
+    std::size_t posted() {
+        std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
+    // Runs what was posted, as the UI thread would; returns how often the toggle ran.
+    int run_posted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks)
+            task();
+        return std::exchange(toggles_, 0);
+    }
+    static long count_of(const std::string& line) {
+        const auto lines = test::log_messages();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+    int toggles_ = 0;
+};
+
+TEST_F(HotkeyListenerTest, DefaultLessKeyTogglesOnTheUiThread) {
+    auto listener = start("<");
+    ASSERT_NE(listener, nullptr);
+    platform::keyboard_synth().tap(",");  // the comma key gives "less" only with Shift on this layout
+    platform::keyboard_synth().tap("<");
+    ASSERT_TRUE(wait_for([&] { return posted() == 1; }));
+    EXPECT_EQ(toggles_, 0) << "the toggle must wait for the UI thread";
+    EXPECT_EQ(run_posted(), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: <"), 1);
+}
+
+TEST_F(HotkeyListenerTest, CombinationNeedsItsModifier) {
+    auto listener = start("Ctrl+Y");
+    ASSERT_NE(listener, nullptr);
+    platform::keyboard_synth().tap("y");
+    platform::keyboard_synth().combo({"shift", "y"});
+    platform::keyboard_synth().combo({"ctrl", "y"});
+    ASSERT_TRUE(wait_for([&] { return posted() >= 1; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_EQ(run_posted(), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: ctrl+y"), 1);
+}
+
+TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
+    RawKeys keys;
+    Recorder recorder;
+    auto combination = start("space");
+    auto single_key = start(" ");  // no combination: matched by the space bar's character
+    ASSERT_NE(combination, nullptr);
+    ASSERT_NE(single_key, nullptr);
+    const KeyCode space = keys.code("space");
+    keys.press(space);
+    std::this_thread::sleep_for(1000ms);  // past the server's auto-repeat delay
+    keys.release(space);
+    keys.press(space);
+    keys.release(space);
+    ASSERT_TRUE(wait_for([&] { return posted() >= 4; }));
+    std::this_thread::sleep_for(100ms);
+    EXPECT_GT(recorder.size(), 5u) << "the server did not repeat the key";
+    EXPECT_EQ(run_posted(), 4);
+    EXPECT_EQ(count_of("Hotkey erkannt: space"), 2);
+    EXPECT_EQ(count_of("Hotkey erkannt:  "), 2);
+}
+
+TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
+    std::atomic<int> attempts = 0;
+    set_ui_dispatcher([&](std::function<void()>) {
+        if (++attempts == 1) throw Error("Fenster weg");
+    });
+    auto listener = start("<");
+    ASSERT_NE(listener, nullptr);
+    platform::keyboard_synth().tap("<");
+    platform::keyboard_synth().tap("<");
+    ASSERT_TRUE(wait_for([&] { return attempts == 2; }));
+    EXPECT_EQ(count_of("[FEHLER] Hotkey-Listener Fehler: Fenster weg"), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: <"), 2);
+}
+
+TEST_F(HotkeyListenerTest, StartWithoutDisplayGivesNothingSilently) {
+    const std::string display = std::getenv("DISPLAY");
+    unsetenv("DISPLAY");
+    auto listener = start("<");
+    setenv("DISPLAY", display.c_str(), 1);
+    EXPECT_EQ(listener, nullptr);
+    EXPECT_TRUE(test::log_messages().empty());
+}
+
+}  // namespace
+}  // namespace trelvik

@@ -1,0 +1,218 @@
+// The Anti-AFK switch, sender and settings dialog under the test display.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+
+#include "antiafk/afk_dialog.h"
+#include "core/app_paths.h"
+#include "support/portal_fixture.h"
+#include "support/scripted_server.h"
+#include "telemetry/telemetry_manager.h"
+#include "ui/main_window.h"
+
+namespace trelvik {
+namespace {
+
+using test::ScriptedServer;
+
+class AntiAfkTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        set_portal_base_url(portal.url());
+        config = Json{{"steam_path", (home / "Steam").string()},
+                      {"steam_id", "7656"},
+                      {"steam_name", "Jörg"},
+                      {"ets2_path", (home / "ETS2").string()},
+                      {"ats_path", "notset"},
+                      {"afk_text", "/p hallo"},
+                      {"afk_interval", 2},
+                      {"afk_hotkey", "<"},
+                      {"unbekannt", {{"a", 1}}}};
+        save_config(config);
+        TelemetryUI::Seams seams;
+        seams.prompts = &prompts;
+        seams.start_background_threads = false;
+        seams.exit_process = [](int) {};
+        seams.wall_clock = [this] { return now; };
+        window = std::make_unique<TelemetryUI>(config, seams);
+        window->after_id->stop();  // the tests run the sender themselves
+        std::filesystem::remove(LOG_FILE);
+    }
+
+    std::vector<std::string> sent_lines() {
+        std::vector<std::string> lines;
+        for (const std::string& line : test::log_messages()) {
+            if (line.rfind("[INFO] Anti-AFK Text gesendet", 0) == 0 || line.rfind("[WARNUNG]", 0) == 0) {
+                lines.push_back(line);
+            }
+        }
+        return lines;
+    }
+
+    ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
+    Json config;
+    double now = 1'000'000;
+    std::unique_ptr<TelemetryUI> window;
+};
+
+TEST_F(AntiAfkTest, SwitchFlipsTheButtonAndLogs) {
+    window->toggle_afk();
+    EXPECT_TRUE(window->afk_active);
+    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK deaktivieren");
+    QTest::mouseClick(window->afk_toggle, Qt::LeftButton);
+    EXPECT_FALSE(window->afk_active);
+    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");
+    EXPECT_EQ(test::log_messages(),
+              (std::vector<std::string>{"[INFO] Anti-AFK aktiviert", "[INFO] Anti-AFK deaktiviert"}));
+}
+
+TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
+    QLineEdit game;
+    QSignalSpy enter(&game, &QLineEdit::returnPressed);
+    game.show();
+    game.activateWindow();
+    game.setFocus();
+    QTRY_VERIFY_WITH_TIMEOUT(game.hasFocus(), 3000);
+
+    window->toggle_afk();
+    window->send_afk_if_needed();
+    QTRY_COMPARE_WITH_TIMEOUT(enter.count(), 1, 3000);
+    EXPECT_EQ(game.text(), "y/p hallo");
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), "/p hallo");
+    EXPECT_EQ(sent_lines(), std::vector<std::string>{"[INFO] Anti-AFK Text gesendet: /p hallo"});
+}
+
+TEST_F(AntiAfkTest, IntervalRules) {
+    TelemetryManager manager(false);
+    manager.running = true;
+    window->set_telemetry_manager(&manager);
+    window->toggle_afk();
+    auto tick = [&](double at) {
+        now = at;
+        window->update_ui_loop();
+        window->after_id->stop();
+    };
+    tick(1'000'000);  // first eligible tick sends at once
+    tick(1'000'119);  // interval of 2 minutes not over
+    tick(1'000'120);  // over
+    window->toggle_afk();
+    window->toggle_afk();
+    tick(1'000'121);  // switching off and on sends again at once
+    manager.running = false;
+    tick(1'000'500);  // no game: nothing
+    manager.running = true;
+    tick(1'000'501);  // back: the interval has long passed
+    EXPECT_EQ(sent_lines().size(), 4u);
+
+    window->afk_interval = 0;
+    tick(1'000'501);
+    tick(1'000'501);
+    EXPECT_EQ(sent_lines().size(), 6u);
+}
+
+TEST_F(AntiAfkTest, DialogCapturesTheHotkey) {
+    struct Case {
+        const char* keysym;
+        unsigned state;
+        const char* stored;
+        const char* button;
+        const char* debug;
+    };
+    const Case cases[] = {
+        {"y", 4, "ctrl+y", "Hotkey: Ctrl+y", "[DEBUG] event.state=0b100, keysym=y, combo=ctrl+y"},
+        {"A", 1, "shift+a", "Hotkey: Shift+a", "[DEBUG] event.state=0b1, keysym=A, combo=shift+a"},
+        {"F8", 0, "f8", "Hotkey: f8", "[DEBUG] event.state=0b0, keysym=F8, combo=f8"},
+        {"less", 0, "<", "Hotkey: <", "[DEBUG] event.state=0b0, keysym=less, combo=<"},
+        {"y", 12, "ctrl+y", "Hotkey: Ctrl+y", "[DEBUG] event.state=0b1100, keysym=y, combo=ctrl+y"},
+        {"plus", 0, "+", "Hotkey: +", "[DEBUG] event.state=0b0, keysym=plus, combo=+"},
+        {"ssharp", 0, "ß", "Hotkey: ß", "[DEBUG] event.state=0b0, keysym=ssharp, combo=ß"},
+    };
+    for (const Case& c : cases) {
+        std::filesystem::remove(LOG_FILE);
+        auto* dialog = new AFKDialog(window.get(), "/p", 5);
+        dialog->start_listening();
+        EXPECT_EQ(dialog->hotkey_button->text(), "Drücke eine Taste ...");
+        dialog->on_key_press("Shift_L", 1);  // a lone modifier changes nothing
+        EXPECT_TRUE(dialog->listening);
+        dialog->on_key_press(c.keysym, c.state);
+        EXPECT_FALSE(dialog->listening) << c.keysym;
+        EXPECT_EQ(dialog->afk_hotkey, c.stored);
+        EXPECT_EQ(dialog->hotkey_button->text().toStdString(), c.button);
+        EXPECT_EQ(test::log_messages(), std::vector<std::string>{c.debug});
+        dialog->close();
+    }
+}
+
+TEST_F(AntiAfkTest, KeyPressesInTheDialogReachTheCapture) {
+    auto* dialog = new AFKDialog(window.get(), "/p", 5);
+    dialog->show();
+    dialog->start_listening();
+    QTest::keyClick(dialog->text_entry, Qt::Key_Y, Qt::ControlModifier);
+    EXPECT_EQ(dialog->afk_hotkey, "ctrl+y");
+    dialog->start_listening();
+    QTest::keyClick(dialog->interval_entry, Qt::Key_F8);
+    EXPECT_EQ(dialog->afk_hotkey, "f8");
+    // Not listening: typing goes only into the entry.
+    QTest::keyClick(dialog->text_entry, Qt::Key_X);
+    EXPECT_EQ(dialog->afk_hotkey, "f8");
+    EXPECT_EQ(dialog->text_entry->text(), "/px");
+    dialog->close();
+}
+
+TEST_F(AntiAfkTest, SaveWritesTheSettingsAndCancelWritesNothing) {
+    window->open_afk_dialog();
+    auto* dialog = window->findChild<AFKDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    EXPECT_EQ(dialog->windowTitle(), "Anti-AFK Einstellungen");
+    EXPECT_EQ(dialog->size(), QSize(760, 120));
+    EXPECT_EQ(dialog->text_entry->text(), "/p hallo");
+    EXPECT_EQ(dialog->interval_entry->text(), "2");
+    EXPECT_EQ(dialog->hotkey_button->text(), "<");
+    EXPECT_EQ(window->afk_hotkey_label->text(), "Hotkey zum AFK senden:\n<");
+
+    dialog->start_listening();
+    dialog->on_key_press("F8", 0);
+    dialog->text_entry->setText(" /p  ");
+    dialog->interval_entry->setText("1.5");
+    std::filesystem::remove(LOG_FILE);
+    QTest::mouseClick(dialog->save_button, Qt::LeftButton);
+    EXPECT_EQ(test::log_messages(),
+              (std::vector<std::string>{
+                  "[INFO] #### Neue Anti-AFK Einstellungen:", "[INFO] - Intervall in Minuten: 5",
+                  "[INFO] - Anti-AFK Hotkey: f8", "[INFO] - Anti-AFK Text:  /p  ",
+                  "[INFO] Config gespeichert", "[INFO] ########################"}));
+    Json saved = get_config();
+    EXPECT_EQ(saved["afk_hotkey"], "f8");
+    EXPECT_EQ(saved["afk_text"], " /p  ");
+    EXPECT_EQ(saved["afk_interval"], 5);
+    EXPECT_EQ(saved["unbekannt"], config["unbekannt"]);
+    // The window keeps what it took over at the opening.
+    EXPECT_EQ(window->afk_interval, 2);
+
+    std::string before = test::read_file(CONFIG_FILE);
+    window->open_afk_dialog();
+    QTRY_VERIFY(window->findChildren<AFKDialog*>().size() == 1);
+    dialog = window->findChild<AFKDialog*>();
+    EXPECT_EQ(window->afk_hotkey, "f8");
+    dialog->text_entry->setText("verworfen");
+    QTest::mouseClick(dialog->cancel_button, Qt::LeftButton);
+    EXPECT_EQ(test::read_file(CONFIG_FILE), before);
+}
+
+TEST(AntiAfkInterval, WholeNumbersOrFive) {
+    const std::pair<const char*, long long> cases[] = {{"7", 7}, {" 12 ", 12}, {"-3", -3}, {"+4", 4},
+                                                       {"0", 0}, {"", 5},      {"abc", 5}, {"1.5", 5},
+                                                       {"-", 5}, {"9x", 5},    {"  ", 5}};
+    for (auto [text, minutes] : cases)
+        EXPECT_EQ(parse_interval(text), minutes) << text;
+}
+
+}  // namespace
+}  // namespace trelvik
