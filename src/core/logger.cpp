@@ -15,7 +15,9 @@ namespace trelvik {
 
 void create_logger(std::string_view msg) {
     static std::mutex mutex;
-    std::string entry = "[" + format_local_time(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S") + "] ";
+    std::string entry(1, '[');
+    entry += format_local_time(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S");
+    entry += "] ";
     entry.append(msg);
     entry.push_back('\n');
 

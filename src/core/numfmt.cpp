@@ -20,8 +20,9 @@ std::string format_real(double value) {
         std::string mantissa = sci.substr(0, e);
         int exponent = std::stoi(sci.substr(e + 1));
         std::string digits = std::to_string(std::abs(exponent));
-        if (digits.size() < 2) digits.insert(0, "0");
-        return mantissa + "e" + (exponent < 0 ? "-" : "+") + digits;
+        if (digits.size() < 2) digits.insert(0, 1, '0');
+        mantissa += exponent < 0 ? "e-" : "e+";
+        return mantissa + digits;
     }
     auto [end, ec] = std::to_chars(buffer, buffer + sizeof(buffer), value, std::chars_format::fixed);
     std::string text(buffer, end);
