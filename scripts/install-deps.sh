@@ -12,7 +12,7 @@ packages=(
     libcpp-httplib-dev libsqlite3-dev libssl-dev openssl
     # tests
     libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
-    g++-mingw-w64-x86-64-posix
+    g++-mingw-w64-x86-64-posix trayer
     # program at run time: a Secret Service for the API key, a font for the windows
     fonts-dejavu-core fonts-noto-color-emoji
 )

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <utility>
 
 #include "antiafk/afk_dialog.h"
 #include "antiafk/hotkey_listener.h"
@@ -392,11 +393,7 @@ void TelemetryUI::toggle_dummy() {
 
 void TelemetryUI::quit_app() {
     try {
-        if (tray_icon) {
-            tray_icon->hide();
-            tray_icon->deleteLater();
-            tray_icon = nullptr;
-        }
+        stop_tray_icon(std::exchange(tray_icon, nullptr));
         try {
             close_presence();
         } catch (...) {
@@ -416,7 +413,7 @@ void TelemetryUI::quit_app() {
 void TelemetryUI::closeEvent(QCloseEvent* event) {
     // Closing never ends the program; it only sends the window to the background.
     event->ignore();
-    showMinimized();
+    on_close();
 }
 
 }  // namespace trelvik

@@ -56,6 +56,11 @@ public:
     // Runs on a starter thread with the hotkey the window read at construction.
     void start_hotkey_listener(const std::string& hotkey);
 
+    // Background mode: closing minimises, tells the user and puts an icon into the tray.
+    void on_close();
+    void show_tray_icon();
+    void restore_from_tray();
+
     // For tests: a manager that the test drives itself.
     void set_telemetry_manager(TelemetryManager* manager) { telemetry_manager = manager; }
 
@@ -102,6 +107,7 @@ private:
     void apply_label_colours(QLabel* label, const std::string& text_colour, const std::string& background,
                              int margin_y);
     void run_tick();
+    static void stop_tray_icon(QSystemTrayIcon* icon);
 
     Seams seams_;
     std::unique_ptr<Prompts> own_prompts_;

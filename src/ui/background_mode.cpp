@@ -1,0 +1,86 @@
+// The main window's background mode: minimised with a toast and a tray icon.
+#include <QApplication>
+#include <QIcon>
+#include <QMenu>
+#include <QPointer>
+#include <QSystemTrayIcon>
+
+#include <thread>
+#include <utility>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+#include "core/logger.h"
+#include "platform/error.h"
+#include "platform/notifications.h"
+#include "ui/main_window.h"
+
+namespace trelvik {
+
+void TelemetryUI::on_close() {
+    showMinimized();
+    create_logger("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter");
+    // The toast talks to the desktop and may take its time, so it goes out on a thread of its own;
+    // the tray icon is a widget and is built back on the UI thread afterwards. A toast that fails
+    // is logged and the icon comes all the same.
+    QPointer<TelemetryUI> self(this);
+    std::thread([self] {
+        try {
+            platform::show_desktop_notification(
+                SCRIPT_NAME, SCRIPT_NAME, std::string("Die ") + SCRIPT_NAME + " läuft im Hintergrund weiter",
+                path_to_utf8(resource_path("logo.ico")));
+        } catch (const std::exception& e) {
+            create_logger(std::string("[WARNUNG] Hinweis konnte nicht angezeigt werden: ") + e.what());
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self] {
+                if (self) self->show_tray_icon();
+            },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void TelemetryUI::show_tray_icon() {
+    try {
+        if (!QSystemTrayIcon::isSystemTrayAvailable())
+            throw Error("kein Infobereich (System-Tray) verfügbar");
+        QIcon image(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
+        if (image.availableSizes().isEmpty()) throw Error("logo.ico nicht lesbar");
+
+        auto* menu = new QMenu;
+        menu->addAction("Wiederherstellen", this, [this] { restore_from_tray(); });
+        menu->addAction("Beenden", this, [this] { quit_app(); });
+        auto* icon = new QSystemTrayIcon(image, this);
+        icon->setObjectName("Trelvik");
+        icon->setContextMenu(menu);
+        connect(icon, &QObject::destroyed, menu, &QObject::deleteLater);
+
+        // An icon left from an earlier close (the window restored through the taskbar) goes now.
+        stop_tray_icon(std::exchange(tray_icon, icon));
+        icon->show();
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] Tray-Icon konnte nicht gestartet werden: ") + e.what());
+    }
+}
+
+void TelemetryUI::restore_from_tray() {
+    try {
+        stop_tray_icon(std::exchange(tray_icon, nullptr));
+        showNormal();
+        raise();
+        activateWindow();
+        create_logger("[INFO] App aus dem Tray wiederhergestellt");
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] Wiederherstellen aus Tray fehlgeschlagen: ") + e.what());
+    }
+}
+
+void TelemetryUI::stop_tray_icon(QSystemTrayIcon* icon) {
+    if (!icon) return;
+    icon->hide();
+    // Deleted later: this may run from the icon's own menu.
+    icon->deleteLater();
+}
+
+}  // namespace trelvik
