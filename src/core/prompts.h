@@ -12,6 +12,12 @@ public:
     virtual ~Prompts() = default;
     // A folder chooser; nothing when the user cancels.
     virtual std::optional<std::string> choose_folder(const std::string& title) = 0;
+    // A save-file chooser; nothing when the user cancels. The filter reads "Textdateien (*.txt)";
+    // default_suffix ("txt") is added to a typed name that has no suffix.
+    virtual std::optional<std::string> choose_save_file(const std::string& title,
+                                                        const std::string& initial_name,
+                                                        const std::string& default_suffix,
+                                                        const std::string& filter) = 0;
     virtual void show_error(const std::string& title, const std::string& text) = 0;
     virtual void show_info(const std::string& title, const std::string& text) = 0;
 };

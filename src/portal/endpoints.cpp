@@ -7,7 +7,7 @@
 namespace trelvik {
 namespace {
 
-std::mutex& base_mutex() {
+std::mutex& url_mutex() {
     static std::mutex mutex;
     return mutex;
 }
@@ -17,16 +17,31 @@ std::string& base_url() {
     return url;
 }
 
+std::string& site_url() {
+    static std::string url = build::WEBSITE_URL;
+    return url;
+}
+
 }  // namespace
 
 std::string portal_base_url() {
-    std::lock_guard lock(base_mutex());
+    std::lock_guard lock(url_mutex());
     return base_url();
 }
 
 void set_portal_base_url(const std::string& url) {
-    std::lock_guard lock(base_mutex());
+    std::lock_guard lock(url_mutex());
     base_url() = url;
+}
+
+std::string website_url() {
+    std::lock_guard lock(url_mutex());
+    return site_url();
+}
+
+void set_website_url(const std::string& url) {
+    std::lock_guard lock(url_mutex());
+    site_url() = url;
 }
 
 std::string AUTH_URL() {

@@ -8,6 +8,11 @@ namespace trelvik {
 std::string portal_base_url();
 void set_portal_base_url(const std::string& url);
 
+// The company website, home of the logo and the About box's link: the build-time
+// TRELVIK_WEBSITE_URL unless a test has pointed it elsewhere.
+std::string website_url();
+void set_website_url(const std::string& url);
+
 std::string AUTH_URL();
 std::string SERVER_URL();
 std::string VERSION_URL();

@@ -30,8 +30,12 @@
 #include "presence/presence.h"
 #include "telemetry/plugin_installer.h"
 #include "telemetry/telemetry_manager.h"
+#include "ui/fleet_window.h"
+#include "ui/info_dialogs.h"
+#include "ui/log_viewer.h"
 #include "ui/menu_bar.h"
 #include "ui/qt_prompts.h"
+#include "ui/settings_dialog.h"
 #include "ui/status_view.h"
 #include "ui/theme.h"
 
@@ -86,11 +90,11 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
     menubar = new CustomMenuBar(this, "#1f1f1f");
     column->addWidget(menubar);
     menubar->add_menu("Telemetrie", {{"Telemetrie beenden", [this] { quit_app(); }}});
-    menubar->add_menu("Fuhrpark", {{"Deine LKW", [] {}}});
+    menubar->add_menu("Fuhrpark", {{"Deine LKW", [this] { open_fuhrpark(this); }}});
     menubar->add_menu("Hilfe", {{"Telemetrie testen", [this] { toggle_dummy(); }},
-                                {"Pfade anpassen", [] {}},
-                                {"Versionshinweis", [] {}},
-                                {"Über", [] {}}});
+                                {"Pfade anpassen", [this] { open_settings_dialog(this, *seams_.prompts); }},
+                                {"Versionshinweis", [this] { open_version_dialog(this); }},
+                                {"Über", [this] { open_ueber_dialog(this); }}});
 
     config_data = std::move(startup_config);
     steam_path = optional_text(config_data, "steam_path");
@@ -181,6 +185,7 @@ void TelemetryUI::setup_frames() {
     log_button = add_button("Log anzeigen");
     afk_button = add_button("Anti-AFK Einstellungen");
     afk_toggle = add_button("Anti-AFK aktivieren");
+    connect(log_button, &QPushButton::clicked, this, [this] { show_log_window(this, *seams_.prompts); });
     connect(afk_button, &QPushButton::clicked, this, [this] { open_afk_dialog(); });
     connect(afk_toggle, &QPushButton::clicked, this, [this] { toggle_afk(); });
     afk_hotkey_label =

@@ -13,6 +13,20 @@ std::optional<std::string> QtPrompts::choose_folder(const std::string& title) {
     return folder.toStdString();
 }
 
+std::optional<std::string> QtPrompts::choose_save_file(const std::string& title,
+                                                       const std::string& initial_name,
+                                                       const std::string& default_suffix,
+                                                       const std::string& filter) {
+    // An instance rather than getSaveFileName: only an instance adds the default suffix.
+    QFileDialog dialog(nullptr, QString::fromStdString(title), QString::fromStdString(initial_name),
+                       QString::fromStdString(filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QString::fromStdString(default_suffix));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
+    return dialog.selectedFiles().front().toStdString();
+}
+
 void QtPrompts::show_error(const std::string& title, const std::string& text) {
     QMessageBox::critical(nullptr, QString::fromStdString(title), QString::fromStdString(text));
 }

@@ -8,6 +8,9 @@ namespace trelvik {
 class QtPrompts final : public Prompts {
 public:
     std::optional<std::string> choose_folder(const std::string& title) override;
+    std::optional<std::string> choose_save_file(const std::string& title, const std::string& initial_name,
+                                                const std::string& default_suffix,
+                                                const std::string& filter) override;
     void show_error(const std::string& title, const std::string& text) override;
     void show_info(const std::string& title, const std::string& text) override;
 };

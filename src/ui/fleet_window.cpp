@@ -1,0 +1,345 @@
+#include "ui/fleet_window.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QGridLayout>
+#include <QIcon>
+#include <QImageReader>
+#include <QLabel>
+#include <QPixmap>
+#include <QScrollArea>
+#include <QThreadPool>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+#include <exception>
+#include <filesystem>
+#include <utility>
+#include <vector>
+
+#include "core/app_paths.h"
+#include "core/config.h"
+#include "core/logger.h"
+#include "core/numfmt.h"
+#include "platform/error.h"
+#include "portal/answer.h"
+#include "portal/endpoints.h"
+#include "portal/http_client.h"
+#include "ui/theme.h"
+
+namespace trelvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kReloadMs = 60'000;
+constexpr QSize kTruckPicture(180, 180);
+constexpr QSize kPlatePicture(200, 50);
+// Three cards of 260 with their spacing need 870 pixels, the window is 745 wide: the cards are
+// narrowed to what three columns leave beside a scroll bar, still wider than the plate picture.
+constexpr int kCardWidth = 205;
+constexpr int kCardHeight = 350;
+constexpr int kColumns = 3;
+
+constexpr std::size_t kMaxPictureBody = 10 * 1024 * 1024;
+constexpr int kPictureAllocationMb = 64;
+constexpr int kPictureWorkers = 8;
+// A portal answer of 4 MiB could name a million trucks; nobody drives more than this.
+constexpr std::size_t kMaxTrucks = 100;
+
+void limit_picture_decoding() {
+    // The limit is process-wide in Qt; set it once, before any worker decodes.
+    static std::once_flag once;
+    std::call_once(once, [] { QImageReader::setAllocationLimit(kPictureAllocationMb); });
+}
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+bool is_web_url(const std::string& url) {
+    std::string scheme = url.substr(0, url.find(':'));
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return url.find(':') != std::string::npos && (scheme == "http" || scheme == "https");
+}
+
+// Without user info, query and fragment, which may carry tokens, and short enough for one line.
+std::string url_for_log(const std::string& url) {
+    constexpr int kMaxShown = 200;
+    const QUrl parsed(q(url));
+    return parsed.toDisplayString(QUrl::RemoveUserInfo | QUrl::RemoveQuery | QUrl::RemoveFragment)
+        .left(kMaxShown)
+        .toStdString();
+}
+
+QImage fetch_picture(const std::string& url, QSize size) {
+    if (!is_web_url(url)) throw Error("nur http- und https-Adressen werden geladen");
+    // The status does not matter: whatever body decodes as a picture is taken.
+    const HttpResponse response = http_get(url, 5s, kMaxPictureBody);
+    limit_picture_decoding();
+    QByteArray bytes =
+        QByteArray::fromRawData(response.body.data(), static_cast<qsizetype>(response.body.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull()) throw Error("Bild nicht lesbar: " + reader.errorString().toStdString());
+    QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    if (scaled.isNull()) throw Error("Bild nicht skalierbar");
+    return scaled;
+}
+
+std::vector<Json> fetch_trucks() {
+    const Json config = get_config();
+    const std::string uid = is_empty_value(config, "uID") ? "0" : value_text(config.at("uID"));
+    const HttpResponse response = http_post_form(TRUCKS_URL(), {{"uID", uid}}, 10s);
+    if (response.status >= 400 && response.status <= 599)
+        throw Error("HTTP-Fehler " + std::to_string(response.status));
+    Json answer = decode_answer_object(response.body);
+
+    std::vector<Json> trucks;
+    const auto list = answer.find("trucks");
+    if (list == answer.end() || list->is_null()) return trucks;
+    if (!list->is_array()) throw Error("\"trucks\" ist keine Liste");
+    // Entries that are no records cannot become cards; the others still can.
+    std::size_t skipped = 0;
+    for (Json& truck : *list) {
+        if (truck.is_object())
+            trucks.push_back(std::move(truck));
+        else
+            ++skipped;
+    }
+    if (skipped > 0)
+        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(skipped) +
+                      " Einträge der Truck-Liste sind keine Objekte und wurden übersprungen");
+    if (trucks.size() > kMaxTrucks) {
+        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(trucks.size()) +
+                      " Trucks erhalten, gezeigt werden die ersten " + std::to_string(kMaxTrucks));
+        trucks.resize(kMaxTrucks);
+    }
+    return trucks;
+}
+
+std::string picture_url(const Json& truck, const char* key) {
+    const auto it = truck.find(key);
+    return it != truck.end() && it->is_string() ? it->get<std::string>() : std::string();
+}
+
+// Results keep the job order: 2i is truck i's picture, 2i+1 its plate.
+std::vector<std::optional<QImage>> load_pictures(QThreadPool& pool, const std::vector<Json>& trucks) {
+    std::vector<std::pair<std::string, QSize>> jobs;
+    for (const Json& truck : trucks) {
+        jobs.emplace_back(picture_url(truck, "bild"), kTruckPicture);
+        jobs.emplace_back(picture_url(truck, "plate"), kPlatePicture);
+    }
+    std::vector<std::optional<QImage>> results(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (jobs[i].first.empty()) continue;
+        pool.start([&jobs, &results, i] {
+            // An exception must not leave a pool thread; the card goes without the picture.
+            try {
+                results[i] = lade_bild(jobs[i].first, jobs[i].second);
+            } catch (...) {
+            }
+        });
+    }
+    pool.waitForDone();
+    return results;
+}
+
+QFont card_font(int size, bool bold = false) {
+    if (!QFontDatabase::hasFamily("Arial")) return ui_font(size, bold);
+    QFont font("Arial");
+    font.setPixelSize(size);
+    font.setBold(bold);
+    return font;
+}
+
+// Plain text: a truck's name comes from the portal and must not be read as markup.
+QLabel* text_label(const std::string& text, const QFont& font) {
+    auto* label = new QLabel(q(text));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    label->setFont(font);
+    return label;
+}
+
+QLabel* picture_label(const QImage& image) {
+    auto* label = new QLabel;
+    label->setPixmap(QPixmap::fromImage(image));
+    return label;
+}
+
+// Stacks widgets from the top; the spacing below one item and above the next add up.
+class Stack {
+public:
+    explicit Stack(QWidget* parent) : layout_(new QVBoxLayout(parent)) {
+        layout_->setContentsMargins(1, 1, 1, 1);
+        layout_->setSpacing(0);
+    }
+    void add(QWidget* widget, int above, int below, Qt::Alignment alignment = {}) {
+        layout_->addSpacing(pending_ + above);
+        layout_->addWidget(widget, 0, alignment);
+        pending_ = below;
+    }
+    void finish() {
+        layout_->addSpacing(pending_);
+        layout_->addStretch();
+    }
+
+private:
+    QVBoxLayout* layout_;
+    int pending_ = 0;
+};
+
+QFrame* truck_card(const Json& truck, const std::optional<QImage>& bild, const std::optional<QImage>& plate) {
+    auto* card = new QFrame;
+    card->setObjectName("truck_card");
+    card->setStyleSheet(
+        "QFrame#truck_card { background-color: #2B2B2B; border: 1px solid #565B5E; border-radius: 15px; }");
+    card->setFixedWidth(kCardWidth);
+    card->setMinimumHeight(kCardHeight);
+
+    const auto name = truck.find("name");
+    const auto city = truck.find("city");
+    Stack stack(card);
+    if (bild) stack.add(picture_label(*bild), 10, 5, Qt::AlignHCenter);
+    stack.add(text_label(name == truck.end() ? "kein Name" : value_text(*name), card_font(16, true)), 0, 5);
+    if (plate) stack.add(picture_label(*plate), 15, 15, Qt::AlignHCenter);
+    stack.add(
+        text_label("Derzeitiger Standort:\n" + (city == truck.end() ? "" : value_text(*city)), card_font(13)),
+        0, 5);
+    stack.finish();
+    return card;
+}
+
+QWidget* cards_page(const std::vector<Json>& trucks, const std::vector<std::optional<QImage>>& pictures) {
+    auto* page = new QWidget;
+    auto* grid = new QGridLayout(page);
+    grid->setContentsMargins(15, 15, 15, 15);
+    grid->setSpacing(30);
+    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    for (std::size_t i = 0; i < trucks.size(); ++i) {
+        const int index = static_cast<int>(i);
+        grid->addWidget(truck_card(trucks[i], pictures[2 * i], pictures[2 * i + 1]), index / kColumns,
+                        index % kColumns);
+    }
+    return page;
+}
+
+QWidget* message_page(const std::string& text) {
+    auto* page = new QWidget;
+    auto* layout = new QVBoxLayout(page);
+    layout->setContentsMargins(20, 20, 20, 20);
+    auto* label = new QLabel(q(text));
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    layout->addWidget(label);
+    layout->addStretch();
+    return page;
+}
+
+}  // namespace
+
+FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Dein Fuhrpark");
+    setFixedWidth(745);
+    resize(745, 420);
+    const auto icon = resource_path("logo.ico");
+    if (std::error_code error; std::filesystem::is_regular_file(icon, error))
+        setWindowIcon(QIcon(q(path_to_utf8(icon))));
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(10, 10, 10, 10);
+    scroll_area = new QScrollArea;
+    scroll_area->setWidgetResizable(true);
+    scroll_area->setFrameShape(QFrame::NoFrame);
+    layout->addWidget(scroll_area);
+
+    reload_timer = new QTimer(this);
+    reload_timer->setSingleShot(true);
+    reload_timer->setInterval(kReloadMs);
+    connect(reload_timer, &QTimer::timeout, this, [this] { daten_laden(); });
+
+    pool_ = new QThreadPool(this);
+    pool_->setMaxThreadCount(kPictureWorkers);
+    limit_picture_decoding();
+}
+
+void FleetWindow::daten_laden() {
+    reload_timer->stop();
+    // Replacing the page deletes the previous cards and their pictures.
+    scroll_area->setWidget(new QWidget);
+
+    std::vector<Json> trucks;
+    try {
+        trucks = fetch_trucks();
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
+        scroll_area->setWidget(message_page(std::string("Fehler: ") + e.what()));
+        return;
+    }
+    if (trucks.empty()) {
+        scroll_area->setWidget(message_page("Keine Trucks gefunden"));
+        return;
+    }
+    const auto pictures = load_pictures(*pool_, trucks);
+    scroll_area->setWidget(cards_page(trucks, pictures));
+    reload_timer->start();
+}
+
+QWidget* open_fuhrpark(QWidget* main_window) {
+    auto* window = new FleetWindow(main_window);
+    // Loading before showing: the window appears with its cards instead of unpainted.
+    window->daten_laden();
+    window->show();
+    create_logger("[INFO] [Fuhrpark] Dialog geöffnet");
+    return window;
+}
+
+std::optional<QImage> BildCache::find(const std::string& url) const {
+    std::lock_guard lock(mutex_);
+    const auto it = bilder_.find(url);
+    if (it == bilder_.end()) return std::nullopt;
+    return it->second;
+}
+
+void BildCache::insert(const std::string& url, const QImage& image) {
+    std::lock_guard lock(mutex_);
+    bilder_.insert_or_assign(url, image);
+}
+
+void BildCache::clear() {
+    std::lock_guard lock(mutex_);
+    bilder_.clear();
+}
+
+BildCache& bild_cache() {
+    static BildCache cache;
+    return cache;
+}
+
+std::optional<QImage> lade_bild(const std::string& url, QSize size) {
+    if (url.empty()) return std::nullopt;
+    if (auto cached = bild_cache().find(url)) return cached;
+    // Fetched outside the lock: two workers may load the same URL, the later one stays.
+    try {
+        QImage image = fetch_picture(url, size);
+        bild_cache().insert(url, image);
+        return image;
+    } catch (const std::exception& e) {
+        create_logger("[WARNUNG] [Fuhrpark] Bild nicht geladen (" + url_for_log(url) + "): " + e.what());
+    }
+    return std::nullopt;
+}
+
+}  // namespace trelvik

@@ -1,0 +1,180 @@
+#include "ui/info_dialogs.h"
+
+#include <QBuffer>
+#include <QDesktopServices>
+#include <QIcon>
+#include <QImage>
+#include <QImageReader>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <chrono>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+#include "portal/endpoints.h"
+#include "portal/http_client.h"
+#include "ui/theme.h"
+
+namespace trelvik {
+namespace {
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+// Decoded pixels are capped as well: a small file can declare a huge picture.
+constexpr int kMaxLogoMegabytes = 64;
+
+QImage decode_image(const std::string& bytes) {
+    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
+    QBuffer buffer(&data);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    reader.setAllocationLimit(kMaxLogoMegabytes);
+    return reader.read();
+}
+
+const char* const kFeatureLines[] = {
+    "+ Anti-AFK Modul hinzugefügt",
+    "    Text,Hotkey sowie Intervall kann festgelegt werden",
+    "    Modul mit Hotkey aktivierbar",
+    "+ Telemetrie Abfrage hinzugefügt",
+    "    Auftragsdaten werden zum Trelvik Server gesendet",
+    "    Dummy Daten aktivierbar/deaktivierbar zum testen der Funktion",
+    "+ Fuhrpark hinzugefügt",
+    "    Deine zugewiesenen LKW (sofern vorhanden) werden angezeigt",
+    "+ Hinweis, wenn neue Version verfügbar",
+    "+ Discord RPC Update Funktion hinzugefügt",
+    "+ im Hintergrund:",
+    "    aut. kopieren des benötigten scs-telemetry.dll Plugin",
+    "    aut. Authentifizierung, ob Mitglied der Spedition",
+    "    Abfrage des Steam Namens sowie der ID",
+};
+
+}  // namespace
+
+std::optional<QPixmap> fetch_logo() {
+    try {
+        // Without a time-out an unreachable website would freeze the window for good.
+        HttpResponse response =
+            http_get(website_url() + "/uploads/Logo/logohell.png", std::chrono::seconds(5), kMaxLogoBytes);
+        if (response.status >= 400 && response.status <= 599) return std::nullopt;
+        QImage image = decode_image(response.body);
+        if (image.isNull()) return std::nullopt;
+        // 150 x 90, then enlarged by 95 / 90: always 158 x 95, whatever the file's proportions.
+        image = image.scaled(150, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        image = image.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        return QPixmap::fromImage(image);
+    } catch (const std::exception&) {
+        return std::nullopt;
+    }
+}
+
+std::string without_scheme(const std::string& url) {
+    auto separator = url.find("://");
+    return separator == std::string::npos ? url : url.substr(separator + 3);
+}
+
+InfoDialog::InfoDialog(QWidget* main_window, const QString& title, int width, int height)
+    : QDialog(main_window) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle(title);
+    setFixedSize(width, height);
+    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    // As a child of the main window the dialog is its transient and stays above it.
+    setWindowModality(Qt::ApplicationModal);
+
+    column_ = new QVBoxLayout(this);
+    column_->setContentsMargins(0, 0, 0, 0);
+    column_->setSpacing(0);
+
+    if (auto logo = fetch_logo()) {
+        logo_label = new QLabel(this);
+        logo_label->setPixmap(*logo);
+        logo_label->setContentsMargins(0, 10, 0, 5);
+        column_->addWidget(logo_label, 0, Qt::AlignHCenter);
+    }
+}
+
+QLabel* InfoDialog::add_label(const std::string& text, int font_pixels, Qt::Alignment alignment, int top,
+                              int bottom) {
+    auto* label = new QLabel(q(text), this);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(ui_font(font_pixels));
+    label->setContentsMargins(10, top, 10, bottom);
+    if (alignment & Qt::AlignLeft) {
+        // Full width, so that a line can wrap at the dialog's edge.
+        label->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+        column_->addWidget(label);
+    } else {
+        column_->addWidget(label, 0, alignment);
+    }
+    labels.push_back(label);
+    return label;
+}
+
+void InfoDialog::add_close_button() {
+    close_button = new QPushButton("Schließen", this);
+    close_button->setStyleSheet("margin: 5px 0px;");
+    column_->addWidget(close_button, 0, Qt::AlignHCenter);
+    // The widgets sit at the top; spare height stays below them.
+    column_->addStretch(1);
+    connect(close_button, &QPushButton::clicked, this, [this] { close(); });
+}
+
+UeberDialog::UeberDialog(QWidget* main_window)
+    : InfoDialog(main_window, q(std::string("Über ") + SCRIPT_NAME), 280, 240) {
+    add_label(SCRIPT_NAME, 25, Qt::AlignHCenter, 5, 0);
+    add_label(std::string("Version: ") + SCRIPT_VERSION, 15, Qt::AlignHCenter, 0, 0);
+    add_label("Entwickelt vom Trelvik Team", 15, Qt::AlignHCenter, 0, 5);
+    wwwlabel = add_label(without_scheme(website_url()), 12, Qt::AlignHCenter, 0, 5);
+    wwwlabel->setStyleSheet("color: white;");
+    wwwlabel->setCursor(Qt::PointingHandCursor);
+    wwwlabel->installEventFilter(this);
+    add_close_button();
+}
+
+bool UeberDialog::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == wwwlabel && event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+        open_website();
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void UeberDialog::open_website() {
+    QUrl url(q(website_url()));
+    if (url.scheme() == "http" || url.scheme() == "https") QDesktopServices::openUrl(url);
+}
+
+HistoryDialog::HistoryDialog(QWidget* main_window) : InfoDialog(main_window, "Änderungshistorie", 470, 730) {
+    add_label(SCRIPT_NAME, 25, Qt::AlignHCenter, 5, 0);
+    add_label(std::string("Version: ") + SCRIPT_VERSION, 15, Qt::AlignHCenter, 0, 0);
+    add_label("Was kann die aktuelle Version?", 25, Qt::AlignHCenter, 0, 5);
+    QLabel* spacer = add_label("", 15, Qt::AlignHCenter, 0, 0);
+    spacer->setMinimumHeight(spacer->fontMetrics().height());
+    for (const char* line : kFeatureLines) {
+        // Without Quicksand the wider fallback font would cut the longest lines at the fixed width.
+        add_label(line, 15, Qt::AlignLeft, 0, 0)->setWordWrap(true);
+    }
+    add_close_button();
+}
+
+UeberDialog* open_ueber_dialog(QWidget* main_window) {
+    auto* dialog = new UeberDialog(main_window);
+    dialog->show();
+    return dialog;
+}
+
+HistoryDialog* open_version_dialog(QWidget* main_window) {
+    auto* dialog = new HistoryDialog(main_window);
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace trelvik

@@ -1,0 +1,69 @@
+#pragma once
+
+#include <QDialog>
+#include <QPixmap>
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QVBoxLayout;
+
+namespace trelvik {
+
+// The website's logo is fetched on every opening and bounded like any other download.
+inline constexpr std::size_t kMaxLogoBytes = 4 * 1024 * 1024;
+
+// The company logo from the website, scaled to 158 x 95; nothing when it cannot be fetched or
+// decoded (no connection, an HTTP error status, a body that is no image). Blocks for at most 5 s.
+std::optional<QPixmap> fetch_logo();
+
+// The website URL without its scheme, as the About box shows it.
+std::string without_scheme(const std::string& url);
+
+// Shared frame of the two information dialogs: icon, fixed size, input grab, logo at the top.
+// The texts are built even when the logo is missing.
+class InfoDialog : public QDialog {
+public:
+    QLabel* logo_label = nullptr;  // nothing when the logo could not be fetched
+    std::vector<QLabel*> labels;   // the text labels, top to bottom
+    QPushButton* close_button = nullptr;
+
+protected:
+    InfoDialog(QWidget* main_window, const QString& title, int width, int height);
+
+    QLabel* add_label(const std::string& text, int font_pixels, Qt::Alignment alignment, int top, int bottom);
+    void add_close_button();
+
+    QVBoxLayout* column_ = nullptr;
+};
+
+// "Über": name, version, credits and the website link.
+class UeberDialog : public InfoDialog {
+public:
+    explicit UeberDialog(QWidget* main_window);
+
+    // Opens the website in the default browser; only http and https are handed on.
+    void open_website();
+
+    QLabel* wwwlabel = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+};
+
+// "Versionshinweis": what the current version can do.
+class HistoryDialog : public InfoDialog {
+public:
+    explicit HistoryDialog(QWidget* main_window);
+};
+
+// Build the dialog (fetching the logo), show it application-modal and return; it deletes itself
+// on close.
+UeberDialog* open_ueber_dialog(QWidget* main_window);
+HistoryDialog* open_version_dialog(QWidget* main_window);
+
+}  // namespace trelvik

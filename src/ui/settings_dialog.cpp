@@ -1,0 +1,121 @@
+#include "ui/settings_dialog.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+
+#include <array>
+
+#include "core/app_paths.h"
+#include "core/numfmt.h"
+#include "ui/qt_prompts.h"
+
+namespace trelvik {
+namespace {
+
+struct PathRow {
+    const char* key;
+    const char* label;
+};
+
+constexpr std::array<PathRow, 3> kRows{{
+    {"steam_path", "Steam Pfad:"},
+    {"ets2_path", "ETS2 Pfad:"},
+    {"ats_path", "ATS Pfad:"},
+}};
+
+// Rows 0 and 1 stay empty; the paths start on row 2.
+constexpr int kFirstRow = 2;
+
+QString q(const std::string& text) {
+    return QString::fromStdString(text);
+}
+
+}  // namespace
+
+SettingsDialog::SettingsDialog(QWidget* main_window, Prompts& prompts)
+    : QDialog(main_window), prompts_(prompts) {
+    setAttribute(Qt::WA_DeleteOnClose);
+    setWindowTitle("Einstellungen");
+    setFixedSize(760, 180);
+    // A missing icon file leaves the window without one.
+    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    setWindowModality(Qt::ApplicationModal);
+
+    config_data = get_config();
+
+    auto* grid = new QGridLayout(this);
+    grid->setContentsMargins(0, 0, 0, 0);
+    grid->setHorizontalSpacing(0);
+    grid->setVerticalSpacing(0);
+    grid->setColumnStretch(1, 1);
+
+    int row = kFirstRow;
+    for (const PathRow& path_row : kRows) {
+        auto* label = new QLabel(path_row.label, this);
+        label->setContentsMargins(0, 5, 0, 5);
+        grid->addWidget(label, row, 0, Qt::AlignLeft);
+
+        auto value = config_data.find(path_row.key);
+        auto* entry = new QLineEdit(value == config_data.end() ? QString() : q(value_text(*value)), this);
+        entry->setStyleSheet("margin: 0px 5px;");
+        grid->addWidget(entry, row, 1, 1, 2);
+        path_entries[path_row.key] = entry;
+
+        auto* browse = new QPushButton("Durchsuchen", this);
+        browse->setStyleSheet("margin: 0px 5px;");
+        grid->addWidget(browse, row, 3, Qt::AlignCenter);
+        connect(browse, &QPushButton::clicked, this, make_browse(path_row.key));
+        browse_buttons[path_row.key] = browse;
+        ++row;
+    }
+
+    auto* buttons = new QWidget(this);
+    auto* button_row = new QHBoxLayout(buttons);
+    button_row->setContentsMargins(0, 10, 0, 10);
+    button_row->setSpacing(0);
+    save_button = new QPushButton("Speichern", buttons);
+    cancel_button = new QPushButton("Abbrechen", buttons);
+    save_button->setStyleSheet("margin: 0px 10px;");
+    cancel_button->setStyleSheet("margin: 0px 10px;");
+    button_row->addWidget(save_button);
+    button_row->addWidget(cancel_button);
+    grid->addWidget(buttons, row, 0, 1, 4, Qt::AlignCenter);
+    // The rows sit at the top; spare height stays below them.
+    grid->setRowStretch(row + 1, 1);
+
+    connect(save_button, &QPushButton::clicked, this, [this] { apply(); });
+    connect(cancel_button, &QPushButton::clicked, this, [this] { close(); });
+}
+
+std::function<void()> SettingsDialog::make_browse(const std::string& key) {
+    return [this, key] { browse_path(key); };
+}
+
+void SettingsDialog::browse_path(const std::string& key) {
+    if (auto folder = prompts_.choose_folder("")) path_entries.at(key)->setText(q(*folder));
+}
+
+void SettingsDialog::apply() {
+    for (const PathRow& path_row : kRows)
+        config_data[path_row.key] = path_entries.at(path_row.key)->text().toStdString();
+    save_config(config_data);
+    close();
+}
+
+SettingsDialog* open_settings_dialog(QWidget* main_window) {
+    // Stateless, so one instance serves every dialog for the life of the program.
+    static QtPrompts qt_prompts;
+    return open_settings_dialog(main_window, qt_prompts);
+}
+
+SettingsDialog* open_settings_dialog(QWidget* main_window, Prompts& prompts) {
+    auto* dialog = new SettingsDialog(main_window, prompts);
+    dialog->show();
+    return dialog;
+}
+
+}  // namespace trelvik

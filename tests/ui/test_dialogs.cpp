@@ -1,0 +1,305 @@
+// The path settings, About and version-notes dialogs under the test display.
+#include <gtest/gtest.h>
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QDesktopServices>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QUrl>
+
+#include "core/app_paths.h"
+#include "core/constants.h"
+#include "portal/endpoints.h"
+#include "support/portal_fixture.h"
+#include "support/scripted_server.h"
+#include "ui/info_dialogs.h"
+#include "ui/settings_dialog.h"
+
+namespace trelvik {
+namespace {
+
+using test::ScriptedServer;
+
+// Dialogs delete themselves on close through a deferred delete.
+bool closed_for_good(QPointer<QWidget> dialog) {
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return dialog.isNull();
+}
+
+std::vector<std::string> texts(const std::vector<QLabel*>& labels) {
+    std::vector<std::string> result;
+    for (QLabel* label : labels)
+        result.push_back(label->text().toStdString());
+    return result;
+}
+
+class SettingsDialogTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        main_window.show();
+    }
+
+    SettingsDialog* open(const Json& stored) {
+        save_config(stored);
+        std::filesystem::remove(LOG_FILE);
+        return open_settings_dialog(&main_window, prompts);
+    }
+
+    std::string entry(SettingsDialog* dialog, const char* key) {
+        return dialog->path_entries.at(key)->text().toStdString();
+    }
+
+    QWidget main_window;
+};
+
+TEST_F(SettingsDialogTest, ShowsTheStoredPaths) {
+    auto* dialog = open(Json{{"steam_path", "/spiele/Steam"}, {"ats_path", "notset"}});
+    EXPECT_EQ(dialog->windowTitle(), "Einstellungen");
+    EXPECT_EQ(dialog->size(), QSize(760, 180));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(dialog->isVisible());
+    EXPECT_EQ(entry(dialog, "steam_path"), "/spiele/Steam");
+    EXPECT_EQ(entry(dialog, "ets2_path"), "");  // missing
+    EXPECT_EQ(entry(dialog, "ats_path"), "notset");
+    dialog->close();
+}
+
+TEST_F(SettingsDialogTest, SaveWritesAllThreeKeys) {
+    const Json stored = {{"steam_id", "7656"},
+                         {"steam_path", "/alt/Steam"},
+                         {"ets2_path", "/alt/ETS2"},
+                         {"afk_text", "Hallo!"}};
+    QPointer<QWidget> dialog = open(stored);
+    auto* settings = static_cast<SettingsDialog*>(dialog.data());
+
+    prompts.will_answer("/neu/ATS");
+    prompts.will_answer(std::nullopt);
+    QTest::mouseClick(settings->browse_buttons.at("ats_path"), Qt::LeftButton);
+    settings->path_entries.at("ets2_path")->setText("  kein Ordner ");
+    QTest::mouseClick(settings->browse_buttons.at("ets2_path"), Qt::LeftButton);  // cancelled
+    settings->path_entries.at("steam_path")->clear();
+    EXPECT_EQ(prompts.asked, (std::vector<std::string>{"", ""}));  // the chooser has no title
+    EXPECT_EQ(entry(settings, "ets2_path"), "  kein Ordner ");
+
+    QTest::mouseClick(settings->save_button, Qt::LeftButton);
+    EXPECT_TRUE(closed_for_good(dialog));
+    // The other keys and their order stay; the new one joins at the end.
+    Json expected = stored;
+    expected["steam_path"] = "";
+    expected["ets2_path"] = "  kein Ordner ";
+    expected["ats_path"] = "/neu/ATS";
+    EXPECT_EQ(get_config(), expected);
+    EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Config gespeichert"});
+}
+
+TEST_F(SettingsDialogTest, CancelAndTheCloseControlWriteNothing) {
+    const std::vector<std::pair<const char*, void (*)(SettingsDialog*)>> ways = {
+        {"Abbrechen", [](SettingsDialog* d) { QTest::mouseClick(d->cancel_button, Qt::LeftButton); }},
+        {"close control", [](SettingsDialog* d) { d->close(); }},
+    };
+    for (const auto& [name, leave] : ways) {
+        SCOPED_TRACE(name);
+        QPointer<QWidget> dialog = open(Json{{"steam_path", "/spiele/Steam"}, {"ats_path", "notset"}});
+        std::string before = test::read_file(CONFIG_FILE);
+        auto* settings = static_cast<SettingsDialog*>(dialog.data());
+        settings->path_entries.at("steam_path")->setText("/anders");
+        leave(settings);
+        EXPECT_TRUE(closed_for_good(dialog));
+        EXPECT_EQ(test::read_file(CONFIG_FILE), before);
+        EXPECT_TRUE(test::log_messages().empty());
+    }
+}
+
+std::string png(int width, int height) {
+    QImage image(width, height, QImage::Format_RGB32);
+    image.fill(Qt::darkBlue);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes.toStdString();
+}
+
+// A PNG header for a picture far too large to decode, followed by nothing.
+std::string png_header_only(std::uint32_t width, std::uint32_t height) {
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
+                           static_cast<char>(v)};
+    };
+    std::string chunk = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
+    std::uint32_t crc = 0xFFFFFFFF;
+    for (char c : chunk) {
+        crc ^= static_cast<unsigned char>(c);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
+    }
+    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(~crc);
+}
+
+class InfoDialogTest : public test::PortalTest {
+protected:
+    void SetUp() override {
+        PortalTest::SetUp();
+        main_window.show();
+        std::filesystem::remove(LOG_FILE);
+    }
+    void TearDown() override {
+        set_website_url(build::WEBSITE_URL);
+        PortalTest::TearDown();
+    }
+
+    QWidget main_window;
+};
+
+const std::vector<std::string> kHistoryTexts = {
+    "Trelvik Telemetrie",
+    "Version: 1.0.3.1",
+    "Was kann die aktuelle Version?",
+    "",
+    "+ Anti-AFK Modul hinzugefügt",
+    "    Text,Hotkey sowie Intervall kann festgelegt werden",
+    "    Modul mit Hotkey aktivierbar",
+    "+ Telemetrie Abfrage hinzugefügt",
+    "    Auftragsdaten werden zum Trelvik Server gesendet",
+    "    Dummy Daten aktivierbar/deaktivierbar zum testen der Funktion",
+    "+ Fuhrpark hinzugefügt",
+    "    Deine zugewiesenen LKW (sofern vorhanden) werden angezeigt",
+    "+ Hinweis, wenn neue Version verfügbar",
+    "+ Discord RPC Update Funktion hinzugefügt",
+    "+ im Hintergrund:",
+    "    aut. kopieren des benötigten scs-telemetry.dll Plugin",
+    "    aut. Authentifizierung, ob Mitglied der Spedition",
+    "    Abfrage des Steam Namens sowie der ID",
+};
+
+TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
+    ScriptedServer website(ScriptedServer::answer(200, png(300, 120)));
+    set_website_url(website.url());
+    QPointer<QWidget> handle = open_ueber_dialog(&main_window);
+    auto* dialog = static_cast<UeberDialog*>(handle.data());
+
+    EXPECT_EQ(dialog->windowTitle(), "Über Trelvik Telemetrie");
+    EXPECT_EQ(dialog->size(), QSize(280, 240));
+    EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    EXPECT_TRUE(dialog->isVisible());
+    ASSERT_NE(dialog->logo_label, nullptr);
+    EXPECT_EQ(dialog->logo_label->pixmap().size(), QSize(158, 95));
+    ASSERT_EQ(website.received().size(), 1u);
+    EXPECT_EQ(website.received()[0].path, "/uploads/Logo/logohell.png");
+
+    auto shown = texts(dialog->labels);
+    ASSERT_EQ(shown.size(), 4u);
+    EXPECT_EQ(shown[0], "Trelvik Telemetrie");
+    EXPECT_EQ(shown[1], "Version: 1.0.3.1");
+    EXPECT_FALSE(shown[2].empty());
+    EXPECT_EQ(shown[3], without_scheme(website.url()));
+    EXPECT_EQ(shown[3].rfind("127.0.0.1:", 0), 0u);
+    EXPECT_EQ(dialog->wwwlabel, dialog->labels[3]);
+
+    EXPECT_EQ(dialog->close_button->text(), "Schließen");
+    QTest::mouseClick(dialog->close_button, Qt::LeftButton);
+    EXPECT_TRUE(closed_for_good(handle));
+}
+
+TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
+    ScriptedServer website(ScriptedServer::answer(200, png(150, 90)));
+    set_website_url(website.url());
+    auto* dialog = open_version_dialog(&main_window);
+    EXPECT_EQ(dialog->windowTitle(), "Änderungshistorie");
+    EXPECT_EQ(dialog->size(), QSize(470, 730));
+    EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    ASSERT_NE(dialog->logo_label, nullptr);
+    EXPECT_EQ(texts(dialog->labels), kHistoryTexts);
+    EXPECT_EQ(dialog->close_button->text(), "Schließen");
+    dialog->close();
+}
+
+TEST_F(InfoDialogTest, LogoIs158x95WhateverItsProportions) {
+    for (QSize size : {QSize(10, 400), QSize(1000, 20), QSize(158, 95)}) {
+        ScriptedServer website(ScriptedServer::answer(200, png(size.width(), size.height())));
+        set_website_url(website.url());
+        auto* dialog = open_ueber_dialog(&main_window);
+        ASSERT_NE(dialog->logo_label, nullptr) << size.width() << "x" << size.height();
+        EXPECT_EQ(dialog->logo_label->pixmap().size(), QSize(158, 95));
+        dialog->close();
+    }
+}
+
+TEST_F(InfoDialogTest, WithoutTheLogoTheDialogsShowTheirTexts) {
+    struct Case {
+        const char* name;
+        int status;
+        std::string body;
+    };
+    const Case cases[] = {
+        {"not found", 404, png(150, 90)},
+        {"server error", 503, png(150, 90)},
+        {"not a picture", 200, "<html>Wartung</html>"},
+        {"a picture too large to decode", 200, png_header_only(100000, 100000)},
+        {"a body over the limit", 200, std::string(kMaxLogoBytes + 1, 'x')},
+        {"no website", 0, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<ScriptedServer> website;
+        if (c.status != 0) {
+            website.emplace(ScriptedServer::answer(c.status, c.body));
+            set_website_url(website->url());
+        } else {
+            set_website_url(test::unreachable_url());
+        }
+        InfoDialog* dialogs[] = {open_ueber_dialog(&main_window), open_version_dialog(&main_window)};
+        for (InfoDialog* dialog : dialogs) {
+            EXPECT_EQ(dialog->logo_label, nullptr);
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(dialog->labels.empty());
+            EXPECT_NE(dialog->close_button, nullptr);
+            dialog->close();
+        }
+        EXPECT_TRUE(test::log_messages().empty());
+    }
+}
+
+// Takes what the program hands to the default browser.
+class BrowserStandIn : public QObject {
+    Q_OBJECT
+public:
+    std::vector<QUrl> opened;
+public slots:
+    void open(const QUrl& url) { opened.push_back(url); }
+};
+
+TEST_F(InfoDialogTest, LeftClickOnTheWebsiteOpensIt) {
+    BrowserStandIn browser;
+    QDesktopServices::setUrlHandler("http", &browser, "open");
+    QDesktopServices::setUrlHandler("https", &browser, "open");
+    ScriptedServer website(ScriptedServer::answer(200, png(150, 90)));
+    const std::string https_url = "https://" + without_scheme(test::unreachable_url());
+    for (const std::string& url : {website.url(), https_url}) {
+        SCOPED_TRACE(url);
+        browser.opened.clear();
+        set_website_url(url);
+        auto* dialog = open_ueber_dialog(&main_window);
+        EXPECT_EQ(dialog->wwwlabel->text().toStdString(), without_scheme(url));
+        QTest::mouseClick(dialog->wwwlabel, Qt::RightButton);
+        EXPECT_TRUE(browser.opened.empty());
+        QTest::mouseClick(dialog->wwwlabel, Qt::LeftButton);
+        EXPECT_EQ(browser.opened, std::vector<QUrl>{QUrl(QString::fromStdString(url))});
+        dialog->close();
+    }
+    QDesktopServices::unsetUrlHandler("http");
+    QDesktopServices::unsetUrlHandler("https");
+}
+
+}  // namespace
+}  // namespace trelvik
+
+#include "test_dialogs.moc"
