@@ -52,8 +52,9 @@ TelemetryManager::~TelemetryManager() {
 void TelemetryManager::start() {
     std::lock_guard lock(thread_mutex_);
     if (worker_.joinable()) return;
-    worker_ = std::thread([this] { loop(); });
+    // Said before the loop runs, so that none of its lines comes first.
     create_logger("[INFO] TelemetryManager gestartet");
+    worker_ = std::thread([this] { loop(); });
 }
 
 void TelemetryManager::set_dummy(bool active) {

@@ -1,0 +1,919 @@
+// The real program, driven the way a driver uses it: real keys and mouse clicks on the test display,
+// with the reference portal, the game simulator, a Discord peer and a tray host as its counterparts.
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "core/constants.h"
+#include "devportal/portal_server.h"
+#include "platform/credentials.h"
+#include "platform/keyboard.h"
+#include "platform/system.h"
+#include "support/test_home.h"
+
+// Xlib's macros (None, Bool, Status, ...) must not reach the headers above.
+// clang-format off
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+#include <X11/XKBlib.h>
+#include <X11/extensions/XTest.h>
+// clang-format on
+
+extern char** environ;
+
+namespace trelvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+using Json = nlohmann::json;
+
+const std::string kSteamId = "76561199000000001";
+const std::string kRule = "========================";
+const std::string kUploadStart = "[INFO] ####### Telemetrie Speicherung  ########";
+const std::string kUploadEnd = "[INFO] ########################################";
+const std::string kQuitLine = "App wird komplett beendet";
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds bound) {
+    const auto deadline = Clock::now() + bound;
+    for (;;) {
+        if (condition()) return true;
+        if (Clock::now() >= deadline) return false;
+        std::this_thread::sleep_for(50ms);
+    }
+}
+
+bool starts_with(const std::string& text, const std::string& prefix) {
+    return text.rfind(prefix, 0) == 0;
+}
+
+// A child process with its standard output (and error) in files; ended with the test at the latest.
+class Process {
+public:
+    Process(const std::vector<std::string>& argv, const fs::path& output, const std::vector<std::string>& env)
+        : output_(output) {
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        const std::string errors = output.string() + ".stderr";
+        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
+                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        std::vector<char*> args, vars;
+        for (const auto& arg : argv)
+            args.push_back(const_cast<char*>(arg.c_str()));
+        args.push_back(nullptr);
+        for (const auto& var : env)
+            vars.push_back(const_cast<char*>(var.c_str()));
+        vars.push_back(nullptr);
+        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
+        posix_spawn_file_actions_destroy(&actions);
+    }
+    ~Process() { stop(); }
+    Process(const Process&) = delete;
+    Process& operator=(const Process&) = delete;
+
+    bool started() const { return pid_ > 0; }
+    pid_t pid() const { return pid_; }
+    std::string output() const { return test::read_file(output_); }
+
+    // The exit code (128 + signal for a killed process) once it ended within the bound.
+    std::optional<int> wait_exit(std::chrono::milliseconds bound) {
+        if (exit_code_ || pid_ <= 0) return exit_code_;
+        eventually(
+            [this] {
+                int status = 0;
+                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
+                exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+                return true;
+            },
+            bound);
+        return exit_code_;
+    }
+
+    void stop() {
+        if (pid_ <= 0 || exit_code_) return;
+        ::kill(pid_, SIGTERM);
+        if (wait_exit(5s)) return;
+        ::kill(pid_, SIGKILL);
+        wait_exit(5s);
+    }
+
+private:
+    fs::path output_;
+    pid_t pid_ = -1;
+    std::optional<int> exit_code_;
+};
+
+std::vector<std::string> environment_with_home(const fs::path& home) {
+    std::vector<std::string> env{"HOME=" + home.string()};
+    for (char** var = environ; *var; ++var) {
+        if (!starts_with(*var, "HOME=")) env.emplace_back(*var);
+    }
+    return env;
+}
+
+// The Discord client's end of the IPC socket: answers the handshake and every activity and keeps
+// the frames the program sent.
+class DiscordPeer {
+public:
+    struct Frame {
+        std::uint32_t opcode;
+        Json body;
+    };
+
+    explicit DiscordPeer(fs::path path) : path_(std::move(path)) {
+        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
+        ::unlink(path_.c_str());
+        listening_ = listener_ >= 0 &&
+                     ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
+                     ::listen(listener_, 4) == 0;
+        thread_ = std::thread([this] { serve(); });
+    }
+    ~DiscordPeer() {
+        stop_ = true;
+        thread_.join();
+        if (listener_ >= 0) ::close(listener_);
+        ::unlink(path_.c_str());
+    }
+
+    bool listening() const { return listening_; }
+    std::vector<Frame> frames() const {
+        std::lock_guard lock(mutex_);
+        return frames_;
+    }
+
+private:
+    void serve() {
+        while (!stop_ && listening_) {
+            pollfd entry{listener_, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0) continue;
+            talk(client);
+            ::close(client);
+        }
+    }
+
+    void talk(int client) {
+        std::string pending;
+        while (!stop_) {
+            pollfd entry{client, POLLIN, 0};
+            if (::poll(&entry, 1, 100) <= 0) continue;
+            char chunk[4096];
+            const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
+            if (got <= 0) return;
+            pending.append(chunk, static_cast<std::size_t>(got));
+            while (pending.size() >= 8) {
+                const std::uint32_t opcode = u32(pending, 0), length = u32(pending, 4);
+                if (pending.size() < 8 + length) break;
+                Json body = Json::parse(pending.substr(8, length), nullptr, false);
+                pending.erase(0, 8 + length);
+                {
+                    std::lock_guard lock(mutex_);
+                    frames_.push_back({opcode, body});
+                }
+                if (opcode == 2) return;
+                if (opcode == 0) {
+                    reply(client, Json{{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
+                } else if (body.is_object() && body.value("cmd", "") == "SET_ACTIVITY") {
+                    reply(client, Json{{"cmd", "SET_ACTIVITY"},
+                                       {"nonce", body["nonce"]},
+                                       {"evt", nullptr},
+                                       {"data", Json::object()}});
+                }
+            }
+        }
+    }
+
+    static std::uint32_t u32(const std::string& bytes, std::size_t at) {
+        std::uint32_t value = 0;
+        for (int i = 3; i >= 0; --i)
+            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
+        return value;
+    }
+
+    static void reply(int client, const Json& body) {
+        const std::string payload = body.dump();
+        std::string frame;
+        for (std::uint32_t value : {1u, static_cast<std::uint32_t>(payload.size())}) {
+            for (int shift = 0; shift < 32; shift += 8)
+                frame.push_back(static_cast<char>(value >> shift));
+        }
+        frame += payload;
+        ::send(client, frame.data(), frame.size(), MSG_NOSIGNAL);
+    }
+
+    fs::path path_;
+    int listener_ = -1;
+    bool listening_ = false;
+    std::atomic<bool> stop_{false};
+    mutable std::mutex mutex_;
+    std::vector<Frame> frames_;
+    std::thread thread_;
+};
+
+// Looks at the test display and acts on it as a user (and, where a test needs one, as a window
+// manager) would.
+class Desktop {
+public:
+    Desktop() {
+        // Windows of the program come and go; asking about a gone one must not end the test.
+        static const bool handler_set =
+            (XInitThreads(), XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }), true);
+        (void)handler_set;
+        display_ = XOpenDisplay(nullptr);
+        if (display_) root_ = DefaultRootWindow(display_);
+    }
+    ~Desktop() {
+        if (display_) XCloseDisplay(display_);
+    }
+    Desktop(const Desktop&) = delete;
+    Desktop& operator=(const Desktop&) = delete;
+
+    bool open() const { return display_ != nullptr; }
+
+    std::string title(Window window) {
+        std::string result;
+        Atom type;
+        int format;
+        unsigned long count, after;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"),
+                               &type, &format, &count, &after, &data) == Success &&
+            data) {
+            result.assign(reinterpret_cast<char*>(data), count);
+            XFree(data);
+            return result;
+        }
+        char* name = nullptr;
+        if (XFetchName(display_, window, &name) && name) {
+            result = name;
+            XFree(name);
+        }
+        return result;
+    }
+
+    std::string instance_name(Window window) {
+        XClassHint hint{};
+        if (!XGetClassHint(display_, window, &hint)) return "";
+        std::string result = hint.res_name ? hint.res_name : "";
+        if (hint.res_name) XFree(hint.res_name);
+        if (hint.res_class) XFree(hint.res_class);
+        return result;
+    }
+
+    std::optional<XWindowAttributes> attributes(Window window) {
+        XWindowAttributes attributes{};
+        if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
+        return attributes;
+    }
+
+    bool viewable(Window window) {
+        auto a = attributes(window);
+        return a && a->map_state == IsViewable;
+    }
+
+    std::vector<Window> children(Window window) {
+        Window root, parent, *list = nullptr;
+        unsigned count = 0;
+        std::vector<Window> result;
+        if (XQueryTree(display_, window, &root, &parent, &list, &count) && list) {
+            result.assign(list, list + count);
+            XFree(list);
+        }
+        return result;
+    }
+
+    // Without a window manager the program's windows are the root's children.
+    std::optional<Window> top_level(const std::string& wanted) {
+        for (Window window : children(root_)) {
+            if (viewable(window) && title(window) == wanted) return window;
+        }
+        return std::nullopt;
+    }
+
+    std::vector<Window> viewable_popups() {
+        std::vector<Window> result;
+        for (Window window : children(root_)) {
+            auto a = attributes(window);
+            if (a && a->map_state == IsViewable && a->override_redirect &&
+                instance_name(window) == "trelvik-telemetrie")
+                result.push_back(window);
+        }
+        return result;
+    }
+
+    // Windows of the program docked into the tray host's panel.
+    std::vector<Window> docked_icons(Window tray_panel) {
+        std::vector<Window> found, pending = children(tray_panel);
+        while (!pending.empty()) {
+            Window window = pending.back();
+            pending.pop_back();
+            if (instance_name(window) == "trelvik-telemetrie" && viewable(window)) found.push_back(window);
+            for (Window child : children(window))
+                pending.push_back(child);
+        }
+        return found;
+    }
+
+    std::optional<Window> tray_panel() {
+        for (Window window : children(root_)) {
+            XClassHint hint{};
+            if (!XGetClassHint(display_, window, &hint)) continue;
+            const bool panel = hint.res_class && std::string(hint.res_class) == "trayer" && hint.res_name &&
+                               std::string(hint.res_name) == "panel";
+            if (hint.res_name) XFree(hint.res_name);
+            if (hint.res_class) XFree(hint.res_class);
+            if (panel) return window;
+        }
+        return std::nullopt;
+    }
+
+    bool tray_host_running() {
+        return XGetSelectionOwner(display_,
+                                  atom("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_)))) != 0;
+    }
+
+    Window focus() {
+        Window window = 0;
+        int revert = 0;
+        XGetInputFocus(display_, &window, &revert);
+        return window;
+    }
+
+    struct Box {
+        int x, y, width, height;
+    };
+    Box box(Window window) {
+        auto a = attributes(window);
+        int x = 0, y = 0;
+        Window child;
+        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
+        return {x, y, a ? a->width : 0, a ? a->height : 0};
+    }
+
+    void click(Window window, int x, int y, unsigned button = Button1) {
+        const Box at = box(window);
+        XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x + x, at.y + y, CurrentTime);
+        XTestFakeButtonEvent(display_, button, True, CurrentTime);
+        XTestFakeButtonEvent(display_, button, False, CurrentTime);
+        XSync(display_, False);
+    }
+
+    // The key that gives the keysym, with Shift when the keysym sits on the key's shifted level.
+    bool press_key(KeySym keysym) {
+        const KeyCode code = XKeysymToKeycode(display_, keysym);
+        if (!code) return false;
+        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
+        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
+        if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, True, CurrentTime);
+        XTestFakeKeyEvent(display_, code, False, CurrentTime);
+        if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
+        XSync(display_, False);
+        return true;
+    }
+
+    // What the window manager's close button sends.
+    void ask_to_close(Window window) {
+        XEvent event{};
+        event.xclient.type = ClientMessage;
+        event.xclient.window = window;
+        event.xclient.message_type = atom("WM_PROTOCOLS");
+        event.xclient.format = 32;
+        event.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
+        event.xclient.data.l[1] = CurrentTime;
+        XSendEvent(display_, window, False, NoEventMask, &event);
+        XSync(display_, False);
+    }
+
+    // Requests to the window manager (ICCCM's WM_CHANGE_STATE among them) reach the root's listeners.
+    void watch_window_manager_requests() {
+        XSelectInput(display_, root_, StructureNotifyMask);
+        XSync(display_, False);
+    }
+
+    bool iconify_requested(Window window) {
+        while (XPending(display_) > 0) {
+            XEvent event;
+            XNextEvent(display_, &event);
+            if (event.type == ClientMessage && event.xclient.window == window &&
+                event.xclient.message_type == atom("WM_CHANGE_STATE") &&
+                event.xclient.data.l[0] == IconicState)
+                iconify_seen_ = true;
+        }
+        return iconify_seen_;
+    }
+
+    // What a window manager does for that request: take the window off the screen and mark it iconic.
+    void iconify(Window window) {
+        const long state[2] = {IconicState, 0};
+        XChangeProperty(display_, window, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
+                        reinterpret_cast<const unsigned char*>(state), 2);
+        XUnmapWindow(display_, window);
+        XSync(display_, False);
+    }
+
+    unsigned long pixel(Window window, int x, int y) {
+        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
+        if (!image) return ~0ul;
+        const unsigned long value = XGetPixel(image, 0, 0);
+        XDestroyImage(image);
+        return value;
+    }
+
+private:
+    Atom atom(const std::string& name) { return XInternAtom(display_, name.c_str(), False); }
+
+    Display* display_ = nullptr;
+    Window root_ = 0;
+    bool iconify_seen_ = false;
+};
+
+void type_text(const std::string& text) {
+    auto& keyboard = platform::keyboard_synth();
+    for (char c : text)
+        keyboard.tap(std::string(1, c));
+}
+
+// The log's entries without their time stamps; a line without a stamp is kept whole and shows up in
+// any comparison.
+std::vector<std::string> log_messages(const std::string& text) {
+    static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(std::regex_replace(line, stamp, ""));
+    return lines;
+}
+
+// The log of one start, with what the manager's thread wrote picked out.
+struct StartLog {
+    std::vector<std::string> lines;
+
+    // Everything up to the telemetry manager's start must come exactly so; the presence thread's one
+    // line may fall anywhere after the banner and is taken out first.
+    void expect_start(std::vector<std::string> expected, const std::string& presence) const {
+        std::vector<std::string> rest = lines;
+        const auto banner = std::find(rest.begin(), rest.end(), kRule);
+        ASSERT_NE(banner, rest.end()) << "no banner";
+        const auto banner_end = std::find(banner + 1, rest.end(), kRule);
+        auto line = std::find(rest.begin(), rest.end(), presence);
+        ASSERT_NE(line, rest.end()) << "missing: " << presence;
+        EXPECT_GT(line - rest.begin(), banner_end - rest.begin()) << "before the banner: " << presence;
+        EXPECT_EQ(std::count(rest.begin(), rest.end(), presence), 1);
+        rest.erase(line);
+        ASSERT_GE(rest.size(), expected.size());
+        rest.resize(expected.size());
+        EXPECT_EQ(rest, expected);
+    }
+
+    // The telemetry thread's lines after the manager's start.
+    std::vector<std::string> telemetry() const {
+        std::vector<std::string> result;
+        auto start = std::find(lines.begin(), lines.end(), "[INFO] TelemetryManager gestartet");
+        for (auto line = start; line != lines.end(); ++line) {
+            if (starts_with(*line, "[INFO] Telemetrie ") || starts_with(*line, "[INFO] ####") ||
+                starts_with(*line, "[DEBUG] ") || starts_with(*line, "[POST] "))
+                result.push_back(*line);
+        }
+        return result;
+    }
+
+    long count(const std::string& wanted) const { return std::count(lines.begin(), lines.end(), wanted); }
+    bool has(const std::string& wanted) const { return count(wanted) > 0; }
+    bool has_prefix(const std::string& prefix) const {
+        return std::any_of(lines.begin(), lines.end(),
+                           [&](const std::string& l) { return starts_with(l, prefix); });
+    }
+};
+
+class EndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(desktop.open()) << "no X display; run the tests with scripts/test-session.sh";
+        const char* runtime = std::getenv("XDG_RUNTIME_DIR");
+        ASSERT_TRUE(runtime && *runtime) << "XDG_RUNTIME_DIR is not set; run with scripts/test-session.sh";
+        runtime_dir = runtime;
+        std::string pattern = (fs::temp_directory_path() / "trelvik-e2e-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        work = pattern;
+        home = work / "home";
+        fs::create_directories(home);
+        test::write_file(
+            work / "steam" / "config" / "loginusers.vdf",
+            "\"users\"\n{\n\t\"" + kSteamId +
+                "\"\n\t{\n\t\t\"PersonaName\"\t\t\"Demo Fahrer\"\n\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+        fs::create_directories(work / "ets2");
+
+        portal = std::make_unique<devportal::PortalServer>(
+            devportal::Options{(work / "portal.sqlite").string(), 8765});
+        try {
+            portal->start();
+        } catch (const std::exception& e) {
+            FAIL() << "the reference portal cannot listen on 127.0.0.1:8765 (is another portal running?): "
+                   << e.what();
+        }
+        ASSERT_FALSE(fs::exists("/dev/shm/SCSTelemetry"))
+            << "/dev/shm/SCSTelemetry exists: another game simulator (or a killed one's block) is in the way";
+
+        tray = std::make_unique<Process>(std::vector<std::string>{"trayer"}, work / "trayer.txt",
+                                         environment_with_home(home));
+        ASSERT_TRUE(tray->started());
+        ASSERT_TRUE(eventually([&] { return desktop.tray_host_running() && desktop.tray_panel(); }, 10s))
+            << "trayer did not take the system tray";
+    }
+
+    void TearDown() override {
+        program.reset();
+        simulator.reset();
+        tray.reset();
+        if (portal) portal->stop();
+        try {
+            platform::credential_store().remove();
+        } catch (const std::exception&) {
+        }
+        std::error_code ec;
+        fs::remove_all(work, ec);
+    }
+
+    void start_program() {
+        program = std::make_unique<Process>(std::vector<std::string>{TRELVIK_PROGRAM}, work / "program.txt",
+                                            environment_with_home(home));
+        ASSERT_TRUE(program->started());
+    }
+
+    void start_simulator() {
+        simulator =
+            std::make_unique<Process>(std::vector<std::string>{TRELVIK_GAMESIM, "--drive", "--speedup", "20"},
+                                      work / "gamesim.txt", environment_with_home(home));
+        ASSERT_TRUE(simulator->started());
+        ASSERT_TRUE(
+            eventually([&] { return simulator->output().find("Neuer Auftrag") != std::string::npos; }, 10s))
+            << simulator->output();
+    }
+
+    fs::path log_folder() const { return home / "Documents" / "Trelvik Telemetrie" / "logs"; }
+
+    // The start's one log file, read whole.
+    std::string log_text() const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(log_folder(), ec)) {
+            if (std::regex_match(entry.path().filename().string(),
+                                 std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{6}\.txt)")))
+                return test::read_file(entry.path());
+        }
+        return "";
+    }
+
+    StartLog log() const { return {log_messages(log_text())}; }
+
+    bool wait_for_line(const std::string& line, std::chrono::milliseconds bound = 10s) {
+        return eventually([&] { return log().has(line); }, bound);
+    }
+
+    // A folder chooser of the first start, answered by typing the path into its focused name field.
+    void choose_folder(const std::string& title, const std::optional<fs::path>& folder) {
+        std::optional<Window> dialog;
+        ASSERT_TRUE(eventually([&] { return (dialog = desktop.top_level(title)).has_value(); }, 30s))
+            << "no dialog \"" << title << "\"\n"
+            << log_text();
+        ASSERT_TRUE(eventually([&] { return desktop.focus() == *dialog; }, 5s)) << title << " has no focus";
+        if (folder) {
+            type_text(folder->string());
+            platform::keyboard_synth().tap("enter");
+        } else {
+            platform::keyboard_synth().tap("esc");
+        }
+        ASSERT_TRUE(eventually([&] { return !desktop.viewable(*dialog); }, 10s)) << title << " stays open";
+    }
+
+    Window main_window() {
+        std::optional<Window> window;
+        EXPECT_TRUE(eventually([&] { return (window = desktop.top_level(SCRIPT_NAME)).has_value(); }, 30s))
+            << log_text();
+        return window.value_or(0);
+    }
+
+    // Closing the window: the log says so, the toast fails without a notification service, the
+    // window asks to be minimised and its icon docks into the tray.
+    Window close_to_tray(Window window) {
+        desktop.watch_window_manager_requests();
+        desktop.ask_to_close(window);
+        EXPECT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter"));
+        EXPECT_TRUE(eventually([&] { return desktop.iconify_requested(window); }, 5s));
+        std::vector<Window> icons;
+        const Window panel = desktop.tray_panel().value_or(0);
+        EXPECT_TRUE(eventually([&] { return (icons = desktop.docked_icons(panel)).size() == 1; }, 10s))
+            << icons.size() << " icons\n"
+            << log_text();
+        EXPECT_TRUE(eventually(
+            [&] { return log().has_prefix("[WARNUNG] Hinweis konnte nicht angezeigt werden: "); }, 10s));
+        EXPECT_FALSE(log().has_prefix("[FEHLER] Tray-Icon"));
+        return icons.empty() ? 0 : icons.front();
+    }
+
+    // Right-clicks the tray icon and picks an entry of its menu by its place.
+    void pick_from_tray_menu(Window icon, int entry, int entries) {
+        const auto before = desktop.viewable_popups();
+        const auto at = desktop.box(icon);
+        desktop.click(icon, at.width / 2, at.height / 2, Button3);
+        std::optional<Window> menu;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (Window window : desktop.viewable_popups()) {
+                    if (std::find(before.begin(), before.end(), window) == before.end()) menu = window;
+                }
+                return menu.has_value();
+            },
+            5s))
+            << "the tray icon shows no menu";
+        const auto box = desktop.box(*menu);
+        desktop.click(*menu, box.width / 2, box.height * (2 * entry + 1) / (2 * entries));
+    }
+
+    std::optional<int> wait_for_exit() { return program->wait_exit(5s); }
+
+    // Every log entry also went to standard output, and none of them is an error.
+    void expect_clean_log() {
+        const std::string text = log_text();
+        EXPECT_FALSE(text.empty());
+        EXPECT_EQ(program->output(), text);
+        for (const std::string& line : log().lines)
+            EXPECT_FALSE(starts_with(line, "[FEHLER]") || starts_with(line, "[LOGGER FEHLER]")) << line;
+    }
+
+    Desktop desktop;
+    fs::path runtime_dir, work, home;
+    std::unique_ptr<devportal::PortalServer> portal;
+    std::unique_ptr<Process> tray, simulator, program;
+};
+
+std::string banner_system() {
+    return "Betriebssystem: " + platform::os_description() + " (" + std::to_string(sizeof(void*) * 8) +
+           "bit)";
+}
+
+std::string plugin_line(const fs::path& ets2) {
+    const fs::path shipped = fs::path(TRELVIK_PROGRAM).parent_path() / "scs-telemetry.dll";
+    if (fs::exists(shipped))
+        return "[INFO] scs-telemetry.dll wurde nach " + (ets2 / "bin" / "win_x64" / "plugins").string() +
+               " kopiert.";
+    return "[WARNUNG] Plugin: '" + shipped.string() + "' existiert nicht!";
+}
+
+// The same group again and again; the last may have been cut short by the quit.
+void expect_upload_groups(const std::vector<std::string>& lines, const std::vector<std::regex>& group,
+                          std::size_t at_least) {
+    ASSERT_GE(lines.size(), group.size() * at_least);
+    for (std::size_t i = 0; i < lines.size(); ++i)
+        EXPECT_TRUE(std::regex_match(lines[i], group[i % group.size()])) << "line " << i << ": " << lines[i];
+}
+
+std::regex literal(const std::string& text) {
+    return std::regex(std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
+}
+
+TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
+    DiscordPeer discord(runtime_dir / "discord-ipc-0");
+    ASSERT_TRUE(discord.listening());
+    ASSERT_NO_FATAL_FAILURE(start_program());
+
+    ASSERT_NO_FATAL_FAILURE(choose_folder("Steam Ordner auswählen", work / "steam"));
+    ASSERT_NO_FATAL_FAILURE(choose_folder("Euro Truck Simulator Ordner auswählen", work / "ets2"));
+    ASSERT_NO_FATAL_FAILURE(choose_folder("American Truck Simulator Ordner auswählen", std::nullopt));
+    const Window window = main_window();
+    ASSERT_NE(window, 0u);
+    EXPECT_EQ(desktop.box(window).width, 450);
+    EXPECT_EQ(desktop.box(window).height, 245);
+
+    // The game starts after the program, as it mostly does.
+    ASSERT_TRUE(wait_for_line("[INFO] TelemetryManager gestartet")) << log_text();
+    ASSERT_NO_FATAL_FAILURE(start_simulator());
+    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 2; }, 15s)) << log_text();
+
+    // The presence shows the rank once the member check stored it.
+    auto activity_with_rank = [&]() -> std::optional<Json> {
+        for (const auto& frame : discord.frames()) {
+            if (!frame.body.is_object()) continue;
+            const Json shown = frame.body.value(Json::json_pointer("/args/activity"), Json::object());
+            if (frame.opcode == 1 && frame.body.value("cmd", "") == "SET_ACTIVITY" &&
+                shown.value("state", "") == "Rang: Fahrer")
+                return frame.body;
+        }
+        return std::nullopt;
+    };
+    ASSERT_TRUE(eventually([&] { return activity_with_rank().has_value(); }, 12s));
+    const auto frames = discord.frames();
+    EXPECT_EQ(frames.at(0).opcode, 0u);
+    EXPECT_EQ(frames.at(0).body, (Json{{"v", 1}, {"client_id", build::DISCORD_APP_ID}}));
+    const Json activity = *activity_with_rank();
+    EXPECT_EQ(activity["args"]["pid"], program->pid());
+    EXPECT_TRUE(activity["nonce"].is_string());
+    EXPECT_EQ(activity["args"]["activity"],
+              (Json{{"state", "Rang: Fahrer"},
+                    {"details", "Mitglied: Demo Fahrer"},
+                    {"assets", {{"large_image", "logo-hell"}, {"large_text", "Trelvik Spedition"}}}}));
+
+    // The hotkey switches Anti-AFK on, which types its text at once into the running game, and off.
+    ASSERT_TRUE(desktop.press_key(XK_less));
+    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK Text gesendet: /p")) << log_text();
+    ASSERT_TRUE(desktop.press_key(XK_less));
+    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK deaktiviert")) << log_text();
+    {
+        std::vector<std::string> afk;
+        for (const auto& line : log().lines) {
+            if (line.find("Hotkey") != std::string::npos || line.find("Anti-AFK") != std::string::npos)
+                afk.push_back(line);
+        }
+        EXPECT_EQ(afk, (std::vector<std::string>{"Hotkey erkannt: <", "[INFO] Anti-AFK aktiviert",
+                                                 "[INFO] Anti-AFK Text gesendet: /p", "Hotkey erkannt: <",
+                                                 "[INFO] Anti-AFK deaktiviert"}));
+    }
+
+    // Closed, the program goes on in the tray; its menu brings the window back. Without a window
+    // manager nobody honours the request to minimise, so the test does what one would.
+    const Window icon = close_to_tray(window);
+    ASSERT_NE(icon, 0u);
+    desktop.iconify(window);
+    ASSERT_TRUE(eventually([&] { return !desktop.viewable(window); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 0, 2));
+    ASSERT_TRUE(wait_for_line("[INFO] App aus dem Tray wiederhergestellt")) << log_text();
+    EXPECT_TRUE(eventually([&] { return desktop.viewable(window); }, 5s));
+    EXPECT_TRUE(eventually([&] { return desktop.docked_icons(*desktop.tray_panel()).empty(); }, 5s));
+
+    // Quit through the menu while uploads go on.
+    desktop.click(window, 30, 14);
+    // The drop-down's background (#333333 on the display's 24-bit TrueColor) beside its entry.
+    ASSERT_TRUE(eventually([&] { return desktop.pixel(window, 4, 39) == 0x333333; }, 5s))
+        << "the menu \"Telemetrie\" does not open";
+    desktop.click(window, 30, 39);
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+
+    const StartLog started = log();
+    started.expect_start(
+        {"[INFO] Config gespeichert", "[INFO] Config gespeichert", "[INFO] Config gespeichert",
+         "[INFO] Config gespeichert", kRule, banner_system(), "SteamID: " + kSteamId,
+         "Steam-Name: Demo Fahrer", "UserID: 0", std::string("Telemetrie-Version: ") + SCRIPT_VERSION, kRule,
+         "=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", "SteamID: " + kSteamId,
+         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(work / "ets2"),
+         "Die Trelvik Telemetrie hat die neuste Version", "[INFO] TelemetryManager gestartet"},
+        "[INFO] Discord Client verbunden ✅");
+    ASSERT_FALSE(started.lines.empty());
+    EXPECT_EQ(started.lines.back(), kQuitLine);
+    expect_clean_log();
+
+    // The first run still sends the Steam ID it had before the folder was chosen, "0", which the
+    // portal refuses.
+    auto telemetry = started.telemetry();
+    ASSERT_FALSE(telemetry.empty());
+    EXPECT_EQ(telemetry.front(), "[INFO] Telemetrie verbunden ✅ (ETS2)");
+    telemetry.erase(telemetry.begin());
+    expect_upload_groups(telemetry,
+                         {literal(kUploadStart), literal("[DEBUG] SteamID : 0"),
+                          literal("[POST] [FEHLER] Telemetrie Daten nicht gespeichert."),
+                          literal("[POST] [FEHLER] AUTHENTIFIZIERUNG FEHLGESCHLAGEN"),
+                          literal("[POST] [FEHLER] SteamID: 0"), literal(kUploadEnd)},
+                         2);
+    EXPECT_EQ(portal->job_count(), 0);
+
+    // The quit takes the presence down.
+    EXPECT_TRUE(eventually([&] { return discord.frames().back().opcode == 2; }, 5s));
+
+    EXPECT_EQ(Json::parse(test::read_file(home / "Documents" / "Trelvik Telemetrie" / "config.json")),
+              (Json{{"steam_path", (work / "steam").string()},
+                    {"steam_id", kSteamId},
+                    {"steam_name", "Demo Fahrer"},
+                    {"ets2_path", (work / "ets2").string()},
+                    {"ats_path", "notset"},
+                    {"afk_text", "/p"},
+                    {"afk_interval", 5},
+                    {"afk_hotkey", "<"},
+                    {"rank", "Fahrer"},
+                    {"uID", 1}}));
+}
+
+TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
+    // What the first start left behind.
+    test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
+                     Json{{"steam_path", (work / "steam").string()},
+                          {"steam_id", kSteamId},
+                          {"steam_name", "Demo Fahrer"},
+                          {"ets2_path", (work / "ets2").string()},
+                          {"ats_path", "notset"},
+                          {"afk_text", "/p"},
+                          {"afk_interval", 5},
+                          {"afk_hotkey", "<"},
+                          {"rank", "Fahrer"},
+                          {"uID", 1}}
+                         .dump(4));
+    ASSERT_NO_FATAL_FAILURE(start_simulator());
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    const Window window = main_window();
+    ASSERT_NE(window, 0u);
+    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 3; }, 20s)) << log_text();
+
+    // Quit from the tray while uploads go on.
+    const Window icon = close_to_tray(window);
+    ASSERT_NE(icon, 0u);
+    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 1, 2));
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+
+    const StartLog started = log();
+    started.expect_start(
+        {"=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", kRule, banner_system(),
+         "SteamID: " + kSteamId, "Steam-Name: Demo Fahrer", "UserID: 1",
+         std::string("Telemetrie-Version: ") + SCRIPT_VERSION, kRule,
+         "=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", "SteamID: " + kSteamId,
+         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(work / "ets2"),
+         "Die Trelvik Telemetrie hat die neuste Version", "[INFO] TelemetryManager gestartet"},
+        "[WARNUNG] Discord RPC nicht verfügbar: Kein Discord-Client gefunden");
+    ASSERT_FALSE(started.lines.empty());
+    EXPECT_EQ(started.lines.back(), kQuitLine);
+    expect_clean_log();
+
+    auto telemetry = started.telemetry();
+    ASSERT_FALSE(telemetry.empty());
+    EXPECT_EQ(telemetry.front(), "[INFO] Telemetrie verbunden ✅ (ETS2)");
+    telemetry.erase(telemetry.begin());
+    expect_upload_groups(
+        telemetry,
+        {literal(kUploadStart), literal("[DEBUG] SteamID : " + kSteamId),
+         std::regex(R"(\[POST\] \[INFO\] Gespeichert\. Trucky AuftragsID: #\d+)"), literal(kUploadEnd)},
+        3);
+
+    // Every stored job is in the portal with the JSON types the program sent.
+    std::vector<long long> ids;
+    for (const auto& line : telemetry) {
+        if (starts_with(line, "[POST] [INFO] Gespeichert."))
+            ids.push_back(std::stoll(line.substr(line.find('#') + 1)));
+    }
+    ASSERT_GE(ids.size(), 3u);
+    // An upload cut short by the quit may have been stored without its answer being logged.
+    EXPECT_GE(portal->job_count(), static_cast<long long>(ids.size()));
+    EXPECT_LE(portal->job_count(), static_cast<long long>(ids.size()) + 1);
+    const std::set<std::string> cities{"Hamburg", "Frankfurt am Main"};
+    const std::set<std::string> cargos{"Maschinenteile", "Papierrollen", "Tiefkühlkost", "Baustoffe",
+                                       "Elektronik"};
+    for (std::size_t i = 0; i < ids.size(); ++i) {
+        SCOPED_TRACE("job #" + std::to_string(ids[i]));
+        if (i > 0) {
+            EXPECT_EQ(ids[i], ids[i - 1] + 1);
+        }
+        const auto job = portal->job(ids[i]);
+        ASSERT_TRUE(job);
+        EXPECT_EQ((*job)["steam_id"], kSteamId);
+        EXPECT_EQ((*job)["uID"], 1);
+        EXPECT_EQ((*job)["game"], "ETS2");
+        ASSERT_TRUE((*job)["city"].is_string() && (*job)["destCity"].is_string() &&
+                    (*job)["cargo"].is_string());
+        EXPECT_TRUE(cities.contains((*job)["city"].get<std::string>())) << (*job)["city"];
+        EXPECT_TRUE(cities.contains((*job)["destCity"].get<std::string>())) << (*job)["destCity"];
+        EXPECT_NE((*job)["city"], (*job)["destCity"]);
+        EXPECT_TRUE(cargos.contains((*job)["cargo"].get<std::string>())) << (*job)["cargo"];
+        ASSERT_TRUE((*job)["distance"].is_number_float()) << (*job)["distance"];
+        EXPECT_GE((*job)["distance"].get<double>(), 0);
+        EXPECT_LE((*job)["distance"].get<double>(), 490);
+        // The arrival time is a text while on the way and the number 0 once the route is done.
+        EXPECT_TRUE((*job)["time"].is_string() || (*job)["time"] == 0) << (*job)["time"];
+        ASSERT_TRUE((*job)["kmh"].is_number_integer()) << (*job)["kmh"];
+        EXPECT_GE((*job)["kmh"].get<long long>(), 0);
+        EXPECT_LE((*job)["kmh"].get<long long>(), 100);
+        ASSERT_TRUE((*job)["coordX"].is_number_float() && (*job)["coordY"].is_number_float());
+        EXPECT_GE((*job)["coordX"].get<double>(), -7590);
+        EXPECT_LE((*job)["coordX"].get<double>(), -5820);
+    }
+}
+
+}  // namespace
+}  // namespace trelvik
