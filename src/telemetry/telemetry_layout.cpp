@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "core/text.h"
 #include "platform/error.h"
 
 namespace trelvik {
@@ -67,69 +68,11 @@ bool read_bool(Bytes block, std::size_t offset) {
     return block[offset] != 0;
 }
 
-// Replaces each maximal invalid subpart with U+FFFD, as the Unicode standard recommends, so that the
-// text survives JSON serialisation and still shows where something was lost.
-std::string sanitized_utf8(std::string_view text) {
-    static constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
-    std::string out;
-    out.reserve(text.size());
-    const std::size_t n = text.size();
-    std::size_t i = 0;
-    while (i < n) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        if (lead < 0x80) {
-            out += text[i++];
-            continue;
-        }
-        std::size_t continuation = 0;
-        unsigned char second_min = 0x80;
-        unsigned char second_max = 0xBF;
-        if (lead >= 0xC2 && lead <= 0xDF) {
-            continuation = 1;
-        } else if (lead == 0xE0) {
-            continuation = 2;
-            second_min = 0xA0;
-        } else if (lead == 0xED) {
-            continuation = 2;
-            second_max = 0x9F;
-        } else if (lead >= 0xE1 && lead <= 0xEF) {
-            continuation = 2;
-        } else if (lead == 0xF0) {
-            continuation = 3;
-            second_min = 0x90;
-        } else if (lead >= 0xF1 && lead <= 0xF3) {
-            continuation = 3;
-        } else if (lead == 0xF4) {
-            continuation = 3;
-            second_max = 0x8F;
-        } else {
-            out += kReplacement;
-            ++i;
-            continue;
-        }
-        std::size_t length = 1;
-        while (length <= continuation && i + length < n) {
-            const auto byte = static_cast<unsigned char>(text[i + length]);
-            const unsigned char min = length == 1 ? second_min : 0x80;
-            const unsigned char max = length == 1 ? second_max : 0xBF;
-            if (byte < min || byte > max) break;
-            ++length;
-        }
-        if (length == continuation + 1) {
-            out += text.substr(i, length);
-        } else {
-            out += kReplacement;
-        }
-        i += length;
-    }
-    return out;
-}
-
 std::string read_text(Bytes block, std::size_t offset) {
     const auto field = block.subspan(offset, kTextField);
     const auto end = std::find(field.begin(), field.end(), 0);
-    return sanitized_utf8(std::string_view(reinterpret_cast<const char*>(field.data()),
-                                           static_cast<std::size_t>(end - field.begin())));
+    return sanitize_utf8(std::string_view(reinterpret_cast<const char*>(field.data()),
+                                          static_cast<std::size_t>(end - field.begin())));
 }
 
 void write_u32(MutableBytes block, std::size_t offset, std::uint32_t value) {
