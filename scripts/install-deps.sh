@@ -13,6 +13,7 @@ packages=(
     # tests
     libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
     g++-mingw-w64-x86-64-posix trayer
+    clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer
     # Debian package: cpack's dependency list and scripts/check-package.sh
     dpkg-dev file desktop-file-utils iproute2
     # program at run time: a Secret Service for the API key, a font for the windows

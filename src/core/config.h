@@ -15,6 +15,11 @@ Json load_config();
 // The same read without a log line.
 Json get_config();
 
+// The parse step of that read, for a file's whole text. Throws trelvik::Error for a text over
+// 4 MiB, a leading byte-order mark, text that is not JSON, nesting deeper than 200 levels and a
+// top level that is not an object.
+Json parse_config_text(const std::string& text);
+
 // Writes the whole object, without its api_key entry, replacing the file in one step.
 // Never throws; a failure is logged and the file keeps its previous content.
 void save_config(const Json& config);

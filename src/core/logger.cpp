@@ -10,6 +10,7 @@
 
 #include "core/app_paths.h"
 #include "core/local_time.h"
+#include "core/text.h"
 
 namespace trelvik {
 
@@ -18,7 +19,10 @@ void create_logger(std::string_view msg) {
     std::string entry(1, '[');
     entry += format_local_time(std::chrono::system_clock::now(), "%Y-%m-%d %H:%M:%S");
     entry += "] ";
-    entry.append(msg);
+    // Messages carry outside bytes (a portal's answer quoted in a parse error); the log viewer
+    // refuses a file that is not UTF-8, so one bad entry would hide the whole log.
+    const std::string text = sanitize_utf8(msg);
+    entry += text;
     entry.push_back('\n');
 
     std::lock_guard lock(mutex);
@@ -38,7 +42,7 @@ void create_logger(std::string_view msg) {
         int code = errno;
         std::string error = (code ? std::generic_category().message(code) : std::string("Schreibfehler")) +
                             ": '" + path_to_utf8(LOG_FILE) + "'";
-        std::string line = "[LOGGER FEHLER] " + error + ": " + std::string(msg) + "\n";
+        std::string line = "[LOGGER FEHLER] " + error + ": " + text + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);
     }

@@ -6,6 +6,7 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTextCursor>
+#include <QTextDocument>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -169,8 +170,11 @@ void LogWindow::append(QFile& file, std::int64_t size) {
     std::string bytes = read_range(file, offset_, size);
     Decoded decoded = decode_log_bytes(pending_ + bytes);
     if (!decoded.text.isEmpty()) {
-        QTextCursor end(text_box->document());
-        end.movePosition(QTextCursor::End);
+        // Not movePosition(End): it first lays out the cursor's starting block, and for the block the
+        // layout holds as the widest that means a walk over every block, a cost growing with the log.
+        QTextDocument* document = text_box->document();
+        QTextCursor end(document);
+        end.setPosition(document->characterCount() - 1);
         end.insertText(decoded.text);
     }
     offset_ += static_cast<std::int64_t>(bytes.size());

@@ -52,6 +52,12 @@ std::optional<std::string> optional_text(const Json& config, const char* key) {
     return value_text(*it);
 }
 
+// Setting a style sheet re-polishes the widget even when the sheet is the same, which is most of a
+// tick's cost; the tick runs 10 times a second with colours that rarely change.
+void set_style_if_changed(QWidget* widget, const QString& sheet) {
+    if (widget->styleSheet() != sheet) widget->setStyleSheet(sheet);
+}
+
 void end_process_now(int code) {
     // Background threads (telemetry, uploads, listeners) are never joined.
     std::fflush(stdout);
@@ -264,8 +270,8 @@ void TelemetryUI::hide_from_panel(QWidget* widget) {
 
 void TelemetryUI::apply_label_colours(QLabel* label, const std::string& text_colour,
                                       const std::string& background, int margin_y) {
-    label->setStyleSheet(q("color: " + text_colour + "; background-color: " + background +
-                           "; margin: " + std::to_string(margin_y) + "px 0px;"));
+    set_style_if_changed(label, q("color: " + text_colour + "; background-color: " + background +
+                                  "; margin: " + std::to_string(margin_y) + "px 0px;"));
 }
 
 void TelemetryUI::update_ui_loop() {
@@ -297,7 +303,8 @@ void TelemetryUI::run_tick() {
     switch (view.mode) {
         case StatusView::Mode::Job:
             show_in_panel(progress_bar);
-            progress_bar->setStyleSheet(
+            set_style_if_changed(
+                progress_bar,
                 q("QProgressBar { margin: 10px 0px; } QProgressBar::chunk { background-color: " +
                   view.bar_colour + "; border-radius: 4px; }"));
             progress_bar->setValue(static_cast<int>(std::lround(view.bar_value * 1000)));

@@ -18,6 +18,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <iostream>
 #include <mutex>
 #include <optional>
 #include <regex>
@@ -567,9 +568,16 @@ protected:
         fs::remove_all(work, ec);
     }
 
-    void start_program() {
-        program = std::make_unique<Process>(std::vector<std::string>{TRELVIK_PROGRAM}, work / "program.txt",
-                                            environment_with_home(home));
+    // extra_env holds "NAME=value" entries that replace the inherited ones of that name.
+    void start_program(const std::vector<std::string>& extra_env = {}) {
+        std::vector<std::string> env = environment_with_home(home);
+        for (const std::string& extra : extra_env) {
+            const std::string name = extra.substr(0, extra.find('=') + 1);
+            std::erase_if(env, [&](const std::string& var) { return starts_with(var, name); });
+            env.push_back(extra);
+        }
+        program =
+            std::make_unique<Process>(std::vector<std::string>{TRELVIK_PROGRAM}, work / "program.txt", env);
         ASSERT_TRUE(program->started());
     }
 
@@ -913,6 +921,135 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
         EXPECT_GE((*job)["coordX"].get<double>(), -7590);
         EXPECT_LE((*job)["coordX"].get<double>(), -5820);
     }
+}
+
+// Standard output held in a file while a test runs and given back at its end, also when it fails.
+class CapturedStdout {
+public:
+    CapturedStdout() { testing::internal::CaptureStdout(); }
+    ~CapturedStdout() {
+        if (!taken_) std::cout << take();
+    }
+    CapturedStdout(const CapturedStdout&) = delete;
+    CapturedStdout& operator=(const CapturedStdout&) = delete;
+
+    std::string take() {
+        taken_ = true;
+        return testing::internal::GetCapturedStdout();
+    }
+
+private:
+    bool taken_ = false;
+};
+
+// The regular files below a folder that contain the text; symbolic links are not followed.
+std::vector<fs::path> files_containing(const fs::path& root, const std::string& text, int& scanned) {
+    std::vector<fs::path> found;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(root, fs::directory_options::skip_permission_denied, ec), end;
+         !ec && it != end; it.increment(ec)) {
+        if (!it->is_regular_file(ec) || it->is_symlink(ec)) continue;
+        ++scanned;
+        if (test::read_file(it->path()).find(text) != std::string::npos) found.push_back(it->path());
+    }
+    return found;
+}
+
+// The member's API key reaches the program in the portal's answer and leaves it only in request
+// bodies to the portal: no file, no output and no line of the portal's request log holds it, and
+// the program opens no connection to any other address.
+TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
+    // The portal once more, now logging each request's method, path and status to our output.
+    portal->stop();
+    CapturedStdout portal_output;
+    portal = std::make_unique<devportal::PortalServer>(
+        devportal::Options{(work / "portal.sqlite").string(), 8765, "1.0.3.1", true});
+    ASSERT_NO_THROW(portal->start());
+    const std::string key = portal->members().at(0).api_key;
+    ASSERT_GE(key.size(), 16u) << "a short key could turn up by chance";
+
+    const fs::path config = home / "Documents" / "Trelvik Telemetrie" / "config.json";
+    test::write_file(config, Json{{"steam_path", (work / "steam").string()},
+                                  {"steam_id", kSteamId},
+                                  {"steam_name", "Demo Fahrer"},
+                                  {"ets2_path", (work / "ets2").string()},
+                                  {"ats_path", "notset"},
+                                  {"afk_text", "/p"},
+                                  {"afk_interval", 5},
+                                  {"afk_hotkey", "<"},
+                                  {"rank", "Fahrer"},
+                                  {"uID", 1}}
+                                 .dump(4));
+    ASSERT_NO_FATAL_FAILURE(start_simulator());
+    // Every address the program connects or sends to, noted by a preloaded library. The sanitizer
+    // runtime must then let another library come before it.
+    const fs::path connections = work / "connections.txt";
+    const char* asan = std::getenv("ASAN_OPTIONS");
+    ASSERT_NO_FATAL_FAILURE(start_program(
+        {std::string("LD_PRELOAD=") + TRELVIK_CONNECT_RECORDER, "TRELVIK_CONNECT_LOG=" + connections.string(),
+         "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
+             "verify_asan_link_order=0"}));
+    const Window window = main_window();
+    ASSERT_NE(window, 0u);
+    auto stored = [&] {
+        const auto lines = log().lines;
+        return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
+            return starts_with(line, "[POST] [INFO] Gespeichert.");
+        });
+    };
+    ASSERT_TRUE(eventually([&] { return stored() >= 2; }, 20s)) << log_text();
+    const Window icon = close_to_tray(window);
+    ASSERT_NE(icon, 0u);
+    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 1, 2));
+    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+    portal->stop();
+    const std::string request_log = portal_output.take();
+
+    // The key did travel: the answer brought it, and the portal stores a job only for a body that
+    // carries the member's key.
+    EXPECT_TRUE(log().has("[INFO] API_KEY erfolgreich überprüft."));
+    EXPECT_GE(portal->job_count(), 2);
+
+    int scanned = 0;
+    std::vector<fs::path> holders = files_containing(home, key, scanned);
+    // What the program may write outside its home: the session's XDG folders (the keyring there
+    // keeps its secrets encrypted).
+    for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
+        const char* folder = std::getenv(var);
+        if (!folder || !*folder) continue;
+        for (auto& file : files_containing(folder, key, scanned))
+            holders.push_back(file);
+    }
+    EXPECT_TRUE(holders.empty()) << "the key is in " << holders.front();
+    EXPECT_TRUE(fs::exists(config));
+    EXPECT_FALSE(log_text().empty());
+    EXPECT_GE(scanned, 2);
+    for (const fs::path& output : {work / "program.txt", work / "program.txt.stderr"}) {
+        ASSERT_TRUE(fs::exists(output));
+        EXPECT_EQ(test::read_file(output).find(key), std::string::npos) << output;
+    }
+
+    EXPECT_EQ(request_log.find(key), std::string::npos);
+    static const std::regex request_line(R"((GET|POST) (/\S*) (\d{3}))");
+    std::vector<std::string> requests;
+    std::istringstream lines(request_log);
+    for (std::string line; std::getline(lines, line);) {
+        if (std::regex_match(line, request_line)) requests.push_back(line);
+    }
+    for (const char* seen : {"POST /Telemetry/auth.php 200", "GET /Telemetry/download/version.json 200",
+                             "POST /Telemetry/telemetry.php 200"}) {
+        EXPECT_NE(std::find(requests.begin(), requests.end(), seen), requests.end()) << seen << "\n"
+                                                                                     << request_log;
+    }
+
+    // One connection per request, all to the portal; an upload cut short by the quit may have
+    // connected without its request being logged.
+    std::vector<std::string> peers = log_messages(test::read_file(connections));
+    ASSERT_FALSE(peers.empty()) << "the preloaded recorder noted nothing";
+    for (const std::string& peer : peers)
+        EXPECT_EQ(peer, "127.0.0.1 8765");
+    EXPECT_GE(peers.size(), requests.size());
+    EXPECT_LE(peers.size(), requests.size() + 1);
 }
 
 }  // namespace

@@ -1,0 +1,147 @@
+// bench_tick [--ticks N] [--discord SOCKET_PATH]: the cost of one update tick of the main window
+// (TelemetryUI::update_ui_loop, including its read of config.json) while a job is running.
+// With --discord the presence is connected to a peer on that socket, as in the program.
+#include <QApplication>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "bench_support.h"
+#include "core/app_paths.h"
+#include "core/config.h"
+#include "portal/endpoints.h"
+#include "presence/presence.h"
+#include "presence/presence_client.h"
+#include "telemetry/telemetry_manager.h"
+#include "ui/main_window.h"
+
+namespace {
+
+using namespace trelvik;
+using bench::Clock;
+
+void start_job(TelemetryManager& manager) {
+    manager.running = true;
+    manager.game.store("ETS2");
+    manager.city.store("Hamburg");
+    manager.destCity.store("Frankfurt am Main");
+    manager.cargo.store("Maschinenteile");
+    manager.onJob.store("True");
+    manager.total_distance = 490;
+    manager.route_distance = 245.5;
+    manager.route_time = 11400;
+    manager.scale = 19;
+    manager.speed = 85;
+}
+
+// What one telemetry pass a second changes: speed around the colour thresholds, distance and time.
+void advance_job(TelemetryManager& manager, int step) {
+    static constexpr long long kSpeeds[] = {78, 82, 85, 88, 90, 92, 89, 84};
+    manager.speed = kSpeeds[step % 8];
+    manager.route_distance = 245.5 - 0.02 * step;
+    manager.route_time = 11400 - 0.6 * step;
+}
+
+// Every tick in a loop; `change_every` > 0 changes the job's values before every such tick.
+bench::Summary measure(QApplication& app, TelemetryUI& window, TelemetryManager& manager, int ticks,
+                       int change_every, double& with_events_us) {
+    std::vector<std::int64_t> samples;
+    samples.reserve(static_cast<std::size_t>(ticks));
+    std::int64_t with_events_total = 0;
+    for (int i = 0; i < ticks; ++i) {
+        if (change_every > 0 && i % change_every == 0) advance_job(manager, i / change_every);
+        auto start = Clock::now();
+        window.update_ui_loop();
+        auto end = Clock::now();
+        // The tick re-arms its own timer; this loop is the clock now.
+        window.after_id->stop();
+        // Repaints and other queued work, as the event loop would do between two ticks.
+        app.processEvents();
+        auto settled = Clock::now();
+        samples.push_back(bench::elapsed_ns(start, end));
+        with_events_total += bench::elapsed_ns(start, settled);
+    }
+    with_events_us = static_cast<double>(with_events_total) / ticks / 1000.0;
+    return bench::summarise(std::move(samples));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    int ticks = 10000;
+    std::string discord_socket;
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--ticks") == 0 && i + 1 < argc) {
+            ticks = std::max(1, std::atoi(argv[++i]));
+        } else if (std::strcmp(argv[i], "--discord") == 0 && i + 1 < argc) {
+            discord_socket = argv[++i];
+        } else {
+            std::fprintf(stderr, "usage: bench_tick [--ticks N] [--discord SOCKET_PATH]\n");
+            return 2;
+        }
+    }
+
+    bench::TempFolder home("trelvik-bench-tick");
+    setup_app_folders(home.path());
+    Json config{{"steam_path", (home.path() / "steam").string()},
+                {"steam_id", "76561199000000001"},
+                {"steam_name", "Demo Fahrer"},
+                {"ets2_path", (home.path() / "ets2").string()},
+                {"ats_path", "notset"},
+                {"afk_text", "/p"},
+                {"afk_interval", 5},
+                {"afk_hotkey", "<"},
+                {"rank", "Fahrer"},
+                {"uID", 1}};
+    save_config(config);
+    // Nothing listens there: the update check fails at once instead of waiting for a portal.
+    set_portal_base_url("http://127.0.0.1:9");
+
+    if (!discord_socket.empty()) {
+        auto client =
+            std::make_shared<PresenceClient>(DISCORD_BOT_ID, std::vector<std::string>{discord_socket});
+        client->connect();
+        set_presence_client(client);
+    }
+
+    bench::SilentPrompts prompts;
+    TelemetryUI::Seams seams;
+    seams.prompts = &prompts;
+    seams.start_background_threads = false;
+    seams.exit_process = [](int) {};
+    TelemetryUI window(config, seams);
+    window.show();
+    for (int i = 0; i < 20; ++i)
+        app.processEvents();
+
+    TelemetryManager manager;
+    start_job(manager);
+    window.set_telemetry_manager(&manager);
+    window.after_id->stop();
+
+    const std::string presence = discord_socket.empty() ? "no Discord" : "Discord connected";
+    std::printf("update tick, job running, %s, %d ticks per case\n", presence.c_str(), ticks);
+    double events_us = 0;
+    measure(app, window, manager, std::min(ticks, 500), 0, events_us);  // warm-up
+
+    auto unchanged = measure(app, window, manager, ticks, 0, events_us);
+    bench::print_summary("tick.unchanged", unchanged);
+    std::printf("%-44s mean %.1f us\n", "tick.unchanged incl. event processing", events_us);
+    bench::print_figure("tick.unchanged.with_events.mean", events_us, "us");
+
+    auto changing = measure(app, window, manager, ticks, 10, events_us);
+    bench::print_summary("tick.changing_each_10th", changing);
+    std::printf("%-44s mean %.1f us\n", "tick.changing_each_10th incl. event processing", events_us);
+    bench::print_figure("tick.changing_each_10th.with_events.mean", events_us, "us");
+
+    window.set_telemetry_manager(nullptr);
+    close_presence();
+    return 0;
+}

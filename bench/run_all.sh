@@ -1,0 +1,80 @@
+#!/usr/bin/env bash
+# Runs every benchmark and prints a table of the figures. Meant to run inside
+# scripts/test-session.sh (display, D-Bus, keyring, temporary HOME); scripts/bench.sh does that.
+# Usage: bench/run_all.sh BIN_DIR RESULTS_DIR
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+results=$2
+here=$(cd "$(dirname "$0")" && pwd)
+seconds=${TRELVIK_BENCH_SECONDS:-30}
+mkdir -p "$results"
+rm -f "$results"/*.out
+
+pids=()
+cleanup() {
+    local pid
+    for pid in "${pids[@]}"; do
+        kill "$pid" 2>/dev/null || true
+        wait "$pid" 2>/dev/null || true
+    done
+}
+trap cleanup EXIT
+
+# The programs log to standard output as the program does; only their figures are shown here.
+run() {  # run NAME COMMAND...
+    local name=$1
+    shift
+    echo "== $name"
+    if ! "$@" >"$results/$name.out" 2>&1; then
+        echo "$name failed; its output:" >&2
+        tail -n 30 "$results/$name.out" >&2
+        return 1
+    fi
+    grep -v -e '^\[20' -e '^FIGURE ' -e '^dbus-daemon' "$results/$name.out" || true
+}
+
+# A benchmark that fails leaves its figures out of the table; the others still run.
+failed=()
+run telemetry_pass "$bin/bench_telemetry_pass" || failed+=(telemetry_pass)
+run tick "$bin/bench_tick" || failed+=(tick)
+
+socket="$XDG_RUNTIME_DIR/discord-ipc-bench"
+"$bin/bench_discord_peer" "$socket" >"$results/tick_discord_peer.out" 2>&1 &
+pids+=($!)
+for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
+run tick_discord "$bin/bench_tick" --discord "$socket" || failed+=(tick_discord)
+sed 's/FIGURE tick\./FIGURE tick_discord./' "$results/tick_discord.out" >"$results/tick_discord.fig"
+mv "$results/tick_discord.fig" "$results/tick_discord.out"
+
+run log_viewer "$bin/bench_log_viewer" || failed+=(log_viewer)
+run steady_state "$here/steady_state.sh" "$bin" "$seconds" 5 || failed+=(steady_state)
+
+cat "$results"/*.out | grep '^FIGURE ' >"$results/figures.txt" || true
+awk '
+    { value[$2] = $3 }
+    function v(key) { return (key in value) ? value[key] : "-" }
+    function row(label, a, b, c, d) { printf "| %-46s | %14s | %14s | %14s | %-22s |\n", label, a, b, c, d }
+    END {
+        print ""
+        row("Figure", "value", "", "", "target")
+        row("----------------------------------------------", "--------------", "--------------", "--------------", "----------------------")
+        row("steady CPU, % of a core: program / bare", v("steady.program.cpu_percent"), v("steady.bare.cpu_percent"), "", "program < 0.5")
+        row("steady VmRSS MiB: program / bare / ratio", v("steady.program.rss_mib"), v("steady.bare.rss_mib"), v("steady.rss_ratio"), "ratio <= 1.5")
+        row("tick us, job unchanged: median / p99", v("tick.unchanged.median"), v("tick.unchanged.p99"), "", "median < 100")
+        row("tick us, values change: median / p99", v("tick.changing_each_10th.median"), v("tick.changing_each_10th.p99"), "", "median < 100")
+        row("tick us, Discord connected: median / p99", v("tick_discord.unchanged.median"), v("tick_discord.unchanged.p99"), "", "median < 100")
+        for (i = 1; i <= 3; i++) {
+            size = i == 1 ? "1MiB" : i == 2 ? "10MiB" : "50MiB"
+            row("log refresh us, " size ": same / +1 line / worst", v("log_refresh." size ".unchanged.median"),
+                v("log_refresh." size ".one_line_appended.median"), v("log_refresh." size ".one_line_appended.max"),
+                "same for every size")
+        }
+        row("log first load ms: 1 / 10 / 50 MiB", v("log_refresh.1MiB.first_load"), v("log_refresh.10MiB.first_load"),
+            v("log_refresh.50MiB.first_load"), "")
+        row("telemetry pass us: median / p99", v("telemetry_pass.median"), v("telemetry_pass.p99"), "", "")
+    }' "$results/figures.txt"
+if [ ${#failed[@]} -gt 0 ]; then
+    echo "Failed, so missing from the table: ${failed[*]}" >&2
+    exit 1
+fi

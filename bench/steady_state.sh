@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Steady-state cost of the program with a job running and Discord connected, beside an empty Qt
+# window of the same size (the floor) in the same run. Meant to run inside scripts/test-session.sh,
+# which gives the private display, D-Bus session, keyring and temporary HOME.
+# Usage: bench/steady_state.sh BIN_DIR [SECONDS] [WARMUP_SECONDS]
+set -euo pipefail
+
+bin=$(cd "$1" && pwd)
+seconds=${2:-30}
+warmup=${3:-5}
+port=8765
+work=$(mktemp -d /tmp/trelvik-steady.XXXXXX)
+
+pids=()
+stop_all() {
+    # Only what this script started, by process id, newest first.
+    local i
+    for ((i = ${#pids[@]} - 1; i >= 0; i--)); do
+        kill "${pids[i]}" 2>/dev/null || true
+        wait "${pids[i]}" 2>/dev/null || true
+    done
+    pids=()
+}
+cleanup() {
+    stop_all
+    rm -rf "$work"
+}
+trap cleanup EXIT
+trap 'exit 130' INT
+trap 'exit 143' TERM
+
+port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
+wait_for() {  # wait_for TENTHS COMMAND...: true as soon as COMMAND succeeds
+    local tries=$1
+    shift
+    for ((n = 0; n < tries; n++)); do
+        "$@" && return 0
+        sleep 0.1
+    done
+    return 1
+}
+alive() { kill -0 "$1" 2>/dev/null; }
+
+# The program's portal address is compiled in; measuring against someone else's portal would mix
+# their traffic into our figures.
+if port_in_use; then
+    echo "steady state: port $port is already in use (another portal or test run?); try again when it is free" >&2
+    exit 3
+fi
+# The simulator would take over a block that another simulator is writing.
+if [ -e /dev/shm/SCSTelemetry ]; then
+    echo "steady state: the telemetry block /SCSTelemetry already exists (another simulator running?); try again later" >&2
+    exit 3
+fi
+
+"$bin/trelvik-devportal" --port "$port" --db "$work/portal.sqlite" --quiet >"$work/portal.out" 2>&1 &
+pids+=($!)
+wait_for 100 port_in_use || { echo "steady state: the reference portal does not start" >&2; cat "$work/portal.out" >&2; exit 1; }
+
+"$bin/trelvik-gamesim" --drive >"$work/gamesim.out" 2>&1 &
+pids+=($!)
+wait_for 50 test -e /dev/shm/SCSTelemetry || { echo "steady state: the game simulator does not start" >&2; exit 1; }
+
+socket="$XDG_RUNTIME_DIR/discord-ipc-0"
+"$bin/bench_discord_peer" "$socket" >"$work/discord.out" 2>&1 &
+discord_pid=$!
+pids+=($discord_pid)
+wait_for 50 test -S "$socket" || { echo "steady state: the Discord stand-in does not start" >&2; exit 1; }
+
+# A complete configuration: no folder chooser and no other prompt appears.
+mkdir -p "$work/steam/config" "$work/ets2" "$HOME/Documents/Trelvik Telemetrie"
+cat >"$work/steam/config/loginusers.vdf" <<'VDF'
+"users"
+{
+	"76561199000000001"
+	{
+		"AccountName"		"demo_fahrer"
+		"PersonaName"		"Demo Fahrer"
+		"MostRecent"		"1"
+	}
+}
+VDF
+cat >"$HOME/Documents/Trelvik Telemetrie/config.json" <<JSON
+{
+    "steam_path": "$work/steam",
+    "steam_id": "76561199000000001",
+    "steam_name": "Demo Fahrer",
+    "ets2_path": "$work/ets2",
+    "ats_path": "notset",
+    "afk_text": "/p",
+    "afk_interval": 5,
+    "afk_hotkey": "<"
+}
+JSON
+
+"$bin/trelvik-telemetrie" >"$work/program.out" 2>&1 &
+program_pid=$!
+pids+=($program_pid)
+"$bin/bench_bare_window" >"$work/bare.out" 2>&1 &
+bare_pid=$!
+pids+=($bare_pid)
+
+program_says() { grep -q -- "$1" "$work/program.out"; }
+ready() { program_says "Discord Client verbunden" && program_says "Gespeichert. Trucky AuftragsID"; }
+if ! wait_for 300 ready; then
+    echo "steady state: the program did not reach a running job with Discord connected; its output:" >&2
+    tail -n 40 "$work/program.out" >&2
+    exit 1
+fi
+sleep "$warmup"
+for pid in "$program_pid" "$bare_pid"; do
+    alive "$pid" || { echo "steady state: a measured process ended early" >&2; tail -n 40 "$work/program.out" >&2; exit 1; }
+done
+
+ticks_per_second=$(getconf CLK_TCK)
+# utime + stime of all the process's threads, in clock ticks (the name in brackets may hold spaces).
+cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+
+uploads_before=$(grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true)
+program_start=$(cpu_ticks "$program_pid")
+bare_start=$(cpu_ticks "$bare_pid")
+start_ns=$(date +%s%N)
+program_rss_sum=0 bare_rss_sum=0 program_rss_max=0 bare_rss_max=0 samples=0
+for ((s = 0; s < seconds; s++)); do
+    sleep 1
+    p=$(rss_kib "$program_pid") b=$(rss_kib "$bare_pid")
+    program_rss_sum=$((program_rss_sum + p)) bare_rss_sum=$((bare_rss_sum + b)) samples=$((samples + 1))
+    ((p > program_rss_max)) && program_rss_max=$p
+    ((b > bare_rss_max)) && bare_rss_max=$b
+done
+program_end=$(cpu_ticks "$program_pid")
+bare_end=$(cpu_ticks "$bare_pid")
+end_ns=$(date +%s%N)
+uploads_after=$(grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true)
+program_rss_end=$(rss_kib "$program_pid")
+bare_rss_end=$(rss_kib "$bare_pid")
+anon_kib() { awk '/^Anonymous:/ { print $2 }' "/proc/$1/smaps_rollup"; }
+program_anon=$(anon_kib "$program_pid")
+bare_anon=$(anon_kib "$bare_pid")
+# Where the program's resident memory goes beyond the floor's: files (mostly shared libraries) that
+# only the program maps, next to its anonymous memory (heap, stacks).
+rss_by_file() {
+    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 } /^Rss:/ { if (name ~ /^\//) rss[name] += $2 }
+         END { for (n in rss) print n, rss[n] }' "/proc/$1/smaps" | LC_ALL=C sort
+}
+rss_by_file "$program_pid" >"$work/program.files"
+rss_by_file "$bare_pid" >"$work/bare.files"
+LC_ALL=C join -v1 "$work/program.files" "$work/bare.files" | sort -k2,2nr >"$work/own.files"
+own_files_kib=$(awk '{ s += $2 } END { print s + 0 }' "$work/own.files")
+
+stop_all
+awk -v pt=$((program_end - program_start)) -v bt=$((bare_end - bare_start)) -v hz="$ticks_per_second" \
+    -v ns=$((end_ns - start_ns)) -v pr="$program_rss_end" -v br="$bare_rss_end" \
+    -v pm="$program_rss_max" -v bm="$bare_rss_max" -v pa=$((program_rss_sum / samples)) -v ba=$((bare_rss_sum / samples)) \
+    -v uploads=$((uploads_after - uploads_before)) -v panon="$program_anon" -v banon="$bare_anon" \
+    -v own="$own_files_kib" 'BEGIN {
+    wall = ns / 1e9
+    pcpu = pt / hz / wall * 1000; bcpu = bt / hz / wall * 1000
+    printf "steady state over %.1f s (clock tick %d ms), %d uploads meanwhile\n", wall, 1000 / hz, uploads
+    printf "%-28s %12s %12s %10s\n", "", "program", "bare window", "ratio"
+    printf "%-28s %12.2f %12.2f\n", "CPU ms per second", pcpu, bcpu
+    printf "%-28s %11.3f%% %11.3f%%\n", "CPU, % of one core", pcpu / 10, bcpu / 10
+    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS at the end, MiB", pr / 1024, br / 1024, pr / br
+    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS mean, MiB", pa / 1024, ba / 1024, pa / ba
+    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS max, MiB", pm / 1024, bm / 1024, pm / bm
+    printf "%-28s %12.1f %12.1f %10.2f\n", "Anonymous memory, MiB", panon / 1024, banon / 1024, panon / banon
+    printf "%-28s %12.1f\n", "files only the program maps", own / 1024
+    printf "FIGURE steady.program.anon_mib %.1f MiB\n", panon / 1024
+    printf "FIGURE steady.bare.anon_mib %.1f MiB\n", banon / 1024
+    printf "FIGURE steady.program.own_files_mib %.1f MiB\n", own / 1024
+    printf "FIGURE steady.program.cpu_percent %.3f %%\n", pcpu / 10
+    printf "FIGURE steady.bare.cpu_percent %.3f %%\n", bcpu / 10
+    printf "FIGURE steady.program.rss_mib %.1f MiB\n", pr / 1024
+    printf "FIGURE steady.bare.rss_mib %.1f MiB\n", br / 1024
+    printf "FIGURE steady.rss_ratio %.2f x\n", pr / br
+    printf "FIGURE steady.uploads %d count\n", uploads
+}'
+echo "Discord stand-in: $(tail -n 1 "$work/discord.out")"
+echo "Largest files only the program maps (resident KiB):"
+head -n 12 "$work/own.files" | awk '{ printf "  %6d  %s\n", $2, $1 }'
