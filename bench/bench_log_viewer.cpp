@@ -1,6 +1,6 @@
-// bench_log_viewer [--refreshes N] [--size MIB]: the log window's refresh (LogWindow::update_log) on logs of
-// 1, 10 and 50 MiB, with the file unchanged and after one appended line. A refresh that only looks for new
-// bytes should cost the same whatever the log's size.
+// bench_log_viewer [--refreshes N] [--size MIB]: the log window's refresh (LogWindow::update_log) on logs
+// of 1, 10 and 50 MiB, with the file unchanged and after one appended line. A refresh that only looks
+// for new bytes should cost the same whatever the log's size. TRELVIK_BENCH_TRACE=1 prints each refresh.
 #include <QApplication>
 #include <QPlainTextEdit>
 #include <QTimer>
@@ -27,7 +27,7 @@ std::string log_line(long number) {
         "[INFO] ####### Telemetrie Speicherung  ########",
         "[INFO] Gespeichert. Trucky AuftragsID: ",
         "[INFO] Telemetrie verbunden ✅ (ETS2)",
-        "[WARNUNG] Upload fehlgeschlagen: Zeitüberschreitung nach 10 s, nächster Versuch beim nächsten Lesen",
+        "[WARNUNG] Upload fehlgeschlagen: Zeitüberschreitung nach 10 s, nächster Versuch folgt",
         "[INFO] ########################################",
     };
     char stamp[32];
@@ -69,7 +69,7 @@ void timed_refresh(QApplication& app, LogWindow& window, Timed& timed) {
     auto settled = Clock::now();
     timed.refresh.push_back(bench::elapsed_ns(start, end));
     timed.with_events.push_back(bench::elapsed_ns(start, settled));
-    if (std::getenv("BENCH_TRACE")) {
+    if (std::getenv("TRELVIK_BENCH_TRACE")) {
         std::printf("  refresh %.1f us, with events %.1f us\n",
                     static_cast<double>(timed.refresh.back()) / 1e3,
                     static_cast<double>(timed.with_events.back()) / 1e3);

@@ -9,7 +9,7 @@ results=$2
 here=$(cd "$(dirname "$0")" && pwd)
 seconds=${TRELVIK_BENCH_SECONDS:-30}
 mkdir -p "$results"
-rm -f "$results"/*.out
+rm -f "$results"/*.out "$results/figures.txt"
 
 pids=()
 cleanup() {
@@ -40,12 +40,11 @@ run telemetry_pass "$bin/bench_telemetry_pass" || failed+=(telemetry_pass)
 run tick "$bin/bench_tick" || failed+=(tick)
 
 socket="$XDG_RUNTIME_DIR/discord-ipc-bench"
-"$bin/bench_discord_peer" "$socket" >"$results/tick_discord_peer.out" 2>&1 &
+"$bin/bench_discord_peer" "$socket" >"$results/discord_peer.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do [ -S "$socket" ] && break; sleep 0.1; done
 run tick_discord "$bin/bench_tick" --discord "$socket" || failed+=(tick_discord)
-sed 's/FIGURE tick\./FIGURE tick_discord./' "$results/tick_discord.out" >"$results/tick_discord.fig"
-mv "$results/tick_discord.fig" "$results/tick_discord.out"
+sed -i 's/^FIGURE tick\./FIGURE tick_discord./' "$results/tick_discord.out"
 
 run log_viewer "$bin/bench_log_viewer" || failed+=(log_viewer)
 run steady_state "$here/steady_state.sh" "$bin" "$seconds" 5 || failed+=(steady_state)
@@ -54,24 +53,31 @@ cat "$results"/*.out | grep '^FIGURE ' >"$results/figures.txt" || true
 awk '
     { value[$2] = $3 }
     function v(key) { return (key in value) ? value[key] : "-" }
-    function row(label, a, b, c, d) { printf "| %-46s | %14s | %14s | %14s | %-22s |\n", label, a, b, c, d }
+    function row(label, a, b, c, target) {
+        printf "| %-46s | %14s | %14s | %14s | %-20s |\n", label, a, b, c, target
+    }
+    function ticks(label, key) { row(label, v(key ".median"), v(key ".p99"), "", "median < 100") }
     END {
+        s = "steady."; l = "log_refresh."
         print ""
         row("Figure", "value", "", "", "target")
-        row("----------------------------------------------", "--------------", "--------------", "--------------", "----------------------")
-        row("steady CPU, % of a core: program / bare", v("steady.program.cpu_percent"), v("steady.bare.cpu_percent"), "", "program < 0.5")
-        row("steady VmRSS MiB: program / bare / ratio", v("steady.program.rss_mib"), v("steady.bare.rss_mib"), v("steady.rss_ratio"), "ratio <= 1.5")
-        row("tick us, job unchanged: median / p99", v("tick.unchanged.median"), v("tick.unchanged.p99"), "", "median < 100")
-        row("tick us, values change: median / p99", v("tick.changing_each_10th.median"), v("tick.changing_each_10th.p99"), "", "median < 100")
-        row("tick us, Discord connected: median / p99", v("tick_discord.unchanged.median"), v("tick_discord.unchanged.p99"), "", "median < 100")
+        rule = "--------------"
+        row("----------------------------------------------", rule, rule, rule, "--------------------")
+        row("steady CPU, % of a core: program / bare", v(s "program.cpu_percent"), v(s "bare.cpu_percent"),
+            "", "program < 0.5")
+        row("steady VmRSS MiB: program / bare / ratio", v(s "program.rss_mib"), v(s "bare.rss_mib"),
+            v(s "rss_ratio"), "ratio <= 1.5")
+        ticks("tick us, job unchanged: median / p99", "tick.unchanged")
+        ticks("tick us, values change: median / p99", "tick.changing_each_10th")
+        ticks("tick us, Discord connected: median / p99", "tick_discord.unchanged")
+        split("1MiB 10MiB 50MiB", sizes, " ")
         for (i = 1; i <= 3; i++) {
-            size = i == 1 ? "1MiB" : i == 2 ? "10MiB" : "50MiB"
-            row("log refresh us, " size ": same / +1 line / worst", v("log_refresh." size ".unchanged.median"),
-                v("log_refresh." size ".one_line_appended.median"), v("log_refresh." size ".one_line_appended.max"),
-                "same for every size")
+            k = l sizes[i]
+            row("log refresh us, " sizes[i] ": same / +1 line / worst", v(k ".unchanged.median"),
+                v(k ".one_line_appended.median"), v(k ".one_line_appended.max"), "same for every size")
         }
-        row("log first load ms: 1 / 10 / 50 MiB", v("log_refresh.1MiB.first_load"), v("log_refresh.10MiB.first_load"),
-            v("log_refresh.50MiB.first_load"), "")
+        row("log first load ms: 1 / 10 / 50 MiB", v(l "1MiB.first_load"), v(l "10MiB.first_load"),
+            v(l "50MiB.first_load"), "")
         row("telemetry pass us: median / p99", v("telemetry_pass.median"), v("telemetry_pass.p99"), "", "")
     }' "$results/figures.txt"
 if [ ${#failed[@]} -gt 0 ]; then

@@ -9,6 +9,7 @@ bin=$(cd "$1" && pwd)
 seconds=${2:-30}
 warmup=${3:-5}
 port=8765
+block=/dev/shm/SCSTelemetry
 work=$(mktemp -d /tmp/trelvik-steady.XXXXXX)
 
 pids=()
@@ -29,9 +30,14 @@ trap cleanup EXIT
 trap 'exit 130' INT
 trap 'exit 143' TERM
 
+fail() {  # fail MESSAGE [FILE]: the message and the tail of FILE, then exit 1
+    echo "steady state: $1" >&2
+    [ -n "${2:-}" ] && tail -n 40 "$2" >&2
+    exit 1
+}
 port_in_use() { (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; }
 wait_for() {  # wait_for TENTHS COMMAND...: true as soon as COMMAND succeeds
-    local tries=$1
+    local tries=$1 n
     shift
     for ((n = 0; n < tries; n++)); do
         "$@" && return 0
@@ -39,33 +45,30 @@ wait_for() {  # wait_for TENTHS COMMAND...: true as soon as COMMAND succeeds
     done
     return 1
 }
-alive() { kill -0 "$1" 2>/dev/null; }
 
-# The program's portal address is compiled in; measuring against someone else's portal would mix
-# their traffic into our figures.
+# The program's portal address is compiled in; someone else's portal would mix their traffic into
+# our figures, and a second simulator would take over the block another one is writing.
 if port_in_use; then
-    echo "steady state: port $port is already in use (another portal or test run?); try again when it is free" >&2
+    echo "steady state: port $port is in use (another portal or test run?); try again when it is free" >&2
     exit 3
 fi
-# The simulator would take over a block that another simulator is writing.
-if [ -e /dev/shm/SCSTelemetry ]; then
-    echo "steady state: the telemetry block /SCSTelemetry already exists (another simulator running?); try again later" >&2
+if [ -e "$block" ]; then
+    echo "steady state: $block exists (another game simulator running?); try again when it is gone" >&2
     exit 3
 fi
 
 "$bin/trelvik-devportal" --port "$port" --db "$work/portal.sqlite" --quiet >"$work/portal.out" 2>&1 &
 pids+=($!)
-wait_for 100 port_in_use || { echo "steady state: the reference portal does not start" >&2; cat "$work/portal.out" >&2; exit 1; }
+wait_for 100 port_in_use || fail "the reference portal does not start" "$work/portal.out"
 
 "$bin/trelvik-gamesim" --drive >"$work/gamesim.out" 2>&1 &
 pids+=($!)
-wait_for 50 test -e /dev/shm/SCSTelemetry || { echo "steady state: the game simulator does not start" >&2; exit 1; }
+wait_for 50 test -e "$block" || fail "the game simulator does not start" "$work/gamesim.out"
 
 socket="$XDG_RUNTIME_DIR/discord-ipc-0"
 "$bin/bench_discord_peer" "$socket" >"$work/discord.out" 2>&1 &
-discord_pid=$!
-pids+=($discord_pid)
-wait_for 50 test -S "$socket" || { echo "steady state: the Discord stand-in does not start" >&2; exit 1; }
+pids+=($!)
+wait_for 50 test -S "$socket" || fail "the Discord stand-in does not start" "$work/discord.out"
 
 # A complete configuration: no folder chooser and no other prompt appears.
 mkdir -p "$work/steam/config" "$work/ets2" "$HOME/Documents/Trelvik Telemetrie"
@@ -102,22 +105,19 @@ pids+=($bare_pid)
 
 program_says() { grep -q -- "$1" "$work/program.out"; }
 ready() { program_says "Discord Client verbunden" && program_says "Gespeichert. Trucky AuftragsID"; }
-if ! wait_for 300 ready; then
-    echo "steady state: the program did not reach a running job with Discord connected; its output:" >&2
-    tail -n 40 "$work/program.out" >&2
-    exit 1
-fi
+wait_for 300 ready || fail "no job running with Discord connected after 30 s" "$work/program.out"
 sleep "$warmup"
 for pid in "$program_pid" "$bare_pid"; do
-    alive "$pid" || { echo "steady state: a measured process ended early" >&2; tail -n 40 "$work/program.out" >&2; exit 1; }
+    kill -0 "$pid" 2>/dev/null || fail "a measured process ended early" "$work/program.out"
 done
 
 ticks_per_second=$(getconf CLK_TCK)
 # utime + stime of all the process's threads, in clock ticks (the name in brackets may hold spaces).
 cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
 rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
+uploads() { grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true; }
 
-uploads_before=$(grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true)
+uploads_before=$(uploads)
 program_start=$(cpu_ticks "$program_pid")
 bare_start=$(cpu_ticks "$bare_pid")
 start_ns=$(date +%s%N)
@@ -132,14 +132,14 @@ done
 program_end=$(cpu_ticks "$program_pid")
 bare_end=$(cpu_ticks "$bare_pid")
 end_ns=$(date +%s%N)
-uploads_after=$(grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true)
+uploads_after=$(uploads)
 program_rss_end=$(rss_kib "$program_pid")
 bare_rss_end=$(rss_kib "$bare_pid")
 anon_kib() { awk '/^Anonymous:/ { print $2 }' "/proc/$1/smaps_rollup"; }
 program_anon=$(anon_kib "$program_pid")
 bare_anon=$(anon_kib "$bare_pid")
 # Where the program's resident memory goes beyond the floor's: files (mostly shared libraries) that
-# only the program maps, next to its anonymous memory (heap, stacks).
+# only the program maps, next to its anonymous memory (heap, stacks, relocated library data).
 rss_by_file() {
     awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 } /^Rss:/ { if (name ~ /^\//) rss[name] += $2 }
          END { for (n in rss) print n, rss[n] }' "/proc/$1/smaps" | LC_ALL=C sort
@@ -152,7 +152,8 @@ own_files_kib=$(awk '{ s += $2 } END { print s + 0 }' "$work/own.files")
 stop_all
 awk -v pt=$((program_end - program_start)) -v bt=$((bare_end - bare_start)) -v hz="$ticks_per_second" \
     -v ns=$((end_ns - start_ns)) -v pr="$program_rss_end" -v br="$bare_rss_end" \
-    -v pm="$program_rss_max" -v bm="$bare_rss_max" -v pa=$((program_rss_sum / samples)) -v ba=$((bare_rss_sum / samples)) \
+    -v pm="$program_rss_max" -v bm="$bare_rss_max" \
+    -v pa=$((program_rss_sum / samples)) -v ba=$((bare_rss_sum / samples)) \
     -v uploads=$((uploads_after - uploads_before)) -v panon="$program_anon" -v banon="$bare_anon" \
     -v own="$own_files_kib" 'BEGIN {
     wall = ns / 1e9
@@ -166,14 +167,14 @@ awk -v pt=$((program_end - program_start)) -v bt=$((bare_end - bare_start)) -v h
     printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS max, MiB", pm / 1024, bm / 1024, pm / bm
     printf "%-28s %12.1f %12.1f %10.2f\n", "Anonymous memory, MiB", panon / 1024, banon / 1024, panon / banon
     printf "%-28s %12.1f\n", "files only the program maps", own / 1024
-    printf "FIGURE steady.program.anon_mib %.1f MiB\n", panon / 1024
-    printf "FIGURE steady.bare.anon_mib %.1f MiB\n", banon / 1024
-    printf "FIGURE steady.program.own_files_mib %.1f MiB\n", own / 1024
     printf "FIGURE steady.program.cpu_percent %.3f %%\n", pcpu / 10
     printf "FIGURE steady.bare.cpu_percent %.3f %%\n", bcpu / 10
     printf "FIGURE steady.program.rss_mib %.1f MiB\n", pr / 1024
     printf "FIGURE steady.bare.rss_mib %.1f MiB\n", br / 1024
     printf "FIGURE steady.rss_ratio %.2f x\n", pr / br
+    printf "FIGURE steady.program.anon_mib %.1f MiB\n", panon / 1024
+    printf "FIGURE steady.bare.anon_mib %.1f MiB\n", banon / 1024
+    printf "FIGURE steady.program.own_files_mib %.1f MiB\n", own / 1024
     printf "FIGURE steady.uploads %d count\n", uploads
 }'
 echo "Discord stand-in: $(tail -n 1 "$work/discord.out")"

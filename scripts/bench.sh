@@ -17,8 +17,8 @@ if port_in_use; then
 fi
 
 ./scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF -DTRELVIK_BUILD_BENCH=ON \
-    >/dev/null
+cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF \
+    -DTRELVIK_BUILD_BENCH=ON >/dev/null
 cmake --build build-bench
 ./scripts/test-session.sh bench/run_all.sh build-bench/bin "$PWD/build-bench/bench-results"
 echo
