@@ -17,12 +17,6 @@
 #include "platform/error.h"
 #include "platform/system.h"
 
-#ifndef _WIN32
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
-
 namespace trelvik {
 namespace {
 
@@ -50,52 +44,12 @@ Json parse_unless_unchanged(const std::string& text) {
     return parsed;
 }
 
-#ifndef _WIN32
-// The main window reads the file 10 times a second: a status lookup by path plus an ifstream took
-// about a quarter of the UI thread's time during a job, one open with an fstat of the open file
-// less than half of that. Only the ordinary case is served here; nothing means "ask the portable
-// path", which tells a missing file from an unreadable one.
-std::optional<std::string> read_regular_file_fast(const std::filesystem::path& path) {
-    // Non-blocking, so that opening a FIFO in the file's place cannot hang the UI thread.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) return std::nullopt;
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
-    std::string text;
-    char chunk[16 * 1024];
-    for (;;) {
-        ssize_t got = ::read(fd, chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Error("Config nicht lesbar");
-        if (got == 0) return text;
-        text.append(chunk, static_cast<size_t>(got));
-        if (text.size() > kMaxConfigBytes) throw Error("Config zu groß");
-    }
-}
-#endif
-
 std::optional<Json> read_config_file() {
-#ifndef _WIN32
-    if (auto text = read_regular_file_fast(CONFIG_FILE)) return parse_unless_unchanged(*text);
-#endif
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(CONFIG_FILE, ec)) return std::nullopt;
-    std::ifstream file(CONFIG_FILE, std::ios::binary);
-    if (!file) throw Error("Config nicht lesbar");
-    // Read to the end of the file that is open, never by the path's size: a save may replace the
-    // path meanwhile, and a smaller new file would cut this one short. Bounded, so that a huge file
-    // is never loaded into memory.
-    std::string text;
-    char chunk[16 * 1024];
-    while (file.read(chunk, sizeof chunk), file.gcount() > 0) {
-        text.append(chunk, static_cast<size_t>(file.gcount()));
-        if (text.size() > kMaxConfigBytes) throw Error("Config zu groß");
-    }
-    return parse_unless_unchanged(text);
+    // Read from the open file to its end, never by the path's size: a save may replace the path
+    // meanwhile, and a smaller new file would cut this one short.
+    auto text = platform::read_regular_file(CONFIG_FILE, kMaxConfigBytes);
+    if (!text) return std::nullopt;
+    return parse_unless_unchanged(*text);
 }
 
 // Where the key lives when the credential store cannot be reached: in memory, for this run only.

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 namespace trelvik::platform {
@@ -16,6 +18,11 @@ std::string os_description();
 
 // Must run before the first window exists; does nothing where the system scales by itself.
 void enable_dpi_awareness();
+
+// The whole content of a regular file, read from the open file to its end. Nothing when the path
+// is not an existing regular file; throws trelvik::Error when it cannot be read or holds more than
+// max_bytes. Never blocks on a FIFO in the file's place.
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes);
 
 // Pushes a written file to the disk so that a rename over the old file cannot leave it empty
 // after a power loss. Best effort: failures are ignored.

@@ -1,11 +1,16 @@
 #include "platform/system.h"
 
+#include "platform/error.h"
+
 #include <fcntl.h>
 #include <pwd.h>
+#include <sys/stat.h>
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace trelvik::platform {
@@ -36,6 +41,33 @@ std::string os_description() {
 }
 
 void enable_dpi_awareness() {}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    // One open and an fstat of the open file: the main window reads its configuration ten times a
+    // second, and a lookup by path plus a stream cost twice as much.
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
+        throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+    }
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat info {};
+    if (::fstat(fd, &info) != 0) throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+    if (!S_ISREG(info.st_mode)) return std::nullopt;
+    std::string text;
+    char chunk[16 * 1024];
+    for (;;) {
+        ssize_t got = ::read(fd, chunk, sizeof chunk);
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+        if (got == 0) return text;
+        text.append(chunk, static_cast<std::size_t>(got));
+        if (text.size() > max_bytes) throw Error("Datei zu groß");
+    }
+}
 
 void sync_file(const std::filesystem::path& file) {
     int fd = ::open(file.c_str(), O_RDONLY | O_CLOEXEC);

@@ -5,6 +5,9 @@
 #include <shlobj.h>
 // clang-format on
 
+#include "platform/error.h"
+
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -66,6 +69,20 @@ void enable_dpi_awareness() {
             reinterpret_cast<void*>(GetProcAddress(user32, "SetProcessDPIAware")));
         if (set_aware) set_aware();
     }
+}
+
+std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(path, ec)) return std::nullopt;
+    std::ifstream file(path, std::ios::binary);
+    if (!file) throw Error("nicht lesbar");
+    std::string text;
+    char chunk[16 * 1024];
+    while (file.read(chunk, sizeof chunk), file.gcount() > 0) {
+        text.append(chunk, static_cast<std::size_t>(file.gcount()));
+        if (text.size() > max_bytes) throw Error("Datei zu groß");
+    }
+    return text;
 }
 
 void sync_file(const std::filesystem::path& file) {
