@@ -1,6 +1,5 @@
 // Answer bodies from the company portal, read as the member check, the upload, the version check
-// and the truck list read them. The HTTP around them is left out; the pure steps after decoding
-// are repeated here.
+// and the truck list read them. The HTTP around them is left out.
 
 #include <cstddef>
 #include <cstdint>
@@ -12,6 +11,8 @@
 #include "core/text.h"
 #include "platform/error.h"
 #include "portal/answer.h"
+#include "portal/http_client.h"
+#include "portal/truck_list.h"
 
 namespace {
 
@@ -57,15 +58,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
 
-    // The truck cards show a record's name and city as value_text gives them.
-    if (auto list = answer.find("trucks"); list != answer.end() && list->is_array()) {
-        for (const trelvik::Json& truck : *list) {
-            if (!truck.is_object()) continue;
+    // The truck cards: records only, never more than asked for, name and city as value_text
+    // gives them.
+    try {
+        constexpr std::size_t kLimit = 3;
+        const trelvik::TruckList list = trelvik::read_truck_list({200, body}, kLimit);
+        check(list.trucks.size() <= kLimit);
+        for (const trelvik::Json& truck : list.trucks) {
+            check(truck.is_object());
             for (const char* key : {"name", "city"}) {
                 auto it = truck.find(key);
                 if (it != truck.end()) check(trelvik::is_valid_utf8(trelvik::value_text(*it)));
             }
         }
+    } catch (const trelvik::Error&) {
     }
     return 0;
 }

@@ -28,9 +28,8 @@
 #include "core/logger.h"
 #include "core/numfmt.h"
 #include "platform/error.h"
-#include "portal/answer.h"
-#include "portal/endpoints.h"
 #include "portal/http_client.h"
+#include "portal/truck_list.h"
 #include "ui/theme.h"
 
 namespace trelvik {
@@ -99,32 +98,14 @@ QImage fetch_picture(const std::string& url, QSize size) {
 std::vector<Json> fetch_trucks() {
     const Json config = get_config();
     const std::string uid = is_empty_value(config, "uID") ? "0" : value_text(config.at("uID"));
-    const HttpResponse response = http_post_form(TRUCKS_URL(), {{"uID", uid}}, 10s);
-    if (response.status >= 400 && response.status <= 599)
-        throw Error("HTTP-Fehler " + std::to_string(response.status));
-    Json answer = decode_answer_object(response.body);
-
-    std::vector<Json> trucks;
-    const auto list = answer.find("trucks");
-    if (list == answer.end() || list->is_null()) return trucks;
-    if (!list->is_array()) throw Error("\"trucks\" ist keine Liste");
-    // Entries that are no records cannot become cards; the others still can.
-    std::size_t skipped = 0;
-    for (Json& truck : *list) {
-        if (truck.is_object())
-            trucks.push_back(std::move(truck));
-        else
-            ++skipped;
-    }
-    if (skipped > 0)
-        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(skipped) +
+    TruckList list = fetch_truck_list(uid, kMaxTrucks);
+    if (list.skipped > 0)
+        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(list.skipped) +
                       " Einträge der Truck-Liste sind keine Objekte und wurden übersprungen");
-    if (trucks.size() > kMaxTrucks) {
-        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(trucks.size()) +
+    if (list.dropped > 0)
+        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(list.trucks.size() + list.dropped) +
                       " Trucks erhalten, gezeigt werden die ersten " + std::to_string(kMaxTrucks));
-        trucks.resize(kMaxTrucks);
-    }
-    return trucks;
+    return std::move(list.trucks);
 }
 
 std::string picture_url(const Json& truck, const char* key) {
