@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
 #include <thread>
 
 #include "platform/error.h"
@@ -65,10 +66,10 @@ TEST(HttpClient, FailuresThrowReadableErrors) {
         const char* message_part;
     };
     const Case cases[] = {
-        {"nothing listens", [] { return http_get(test::unreachable_url(), 5s); }, "onnect"},
-        {"slower than the time-out", [&] { return http_get(slow.url(), 300ms); }, "timed out"},
+        {"nothing listens", [] { return http_get(test::unreachable_url(), 5s); }, "Verbindung zu 127.0.0.1"},
+        {"slower than the time-out", [&] { return http_get(slow.url(), 300ms); }, "Zeitüberschreitung"},
         {"body over the cap", [&] { return http_get(huge.url(), 5s, 1000); }, "Antwort zu groß"},
-        {"scheme other than http(s)", [] { return http_get("file:///etc/hostname", 5s); }, "rotocol"},
+        {"scheme other than http(s)", [] { return http_get("file:///etc/hostname", 5s); }, "http- und https"},
     };
     for (const Case& c : cases) {
         auto started = std::chrono::steady_clock::now();
@@ -84,34 +85,80 @@ TEST(HttpClient, FailuresThrowReadableErrors) {
     }
 }
 
+// A loopback TLS server with a freshly made self-signed certificate for the given names.
+class TlsServer {
+public:
+    TlsServer(const std::filesystem::path& dir, const std::string& name, const std::string& alt_names)
+        : cert_((dir / (name + ".pem")).string()) {
+        const std::string key = (dir / (name + ".key")).string();
+        const std::string command = "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=" + name +
+                                    " -addext subjectAltName=" + alt_names + " -keyout '" + key + "' -out '" +
+                                    cert_ + "' 2>/dev/null";
+        EXPECT_EQ(std::system(command.c_str()), 0);
+        server_ = std::make_unique<httplib::SSLServer>(cert_.c_str(), key.c_str());
+        EXPECT_TRUE(server_->is_valid());
+        server_->Get("/", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content("{\"sicher\":true}", "application/json");
+        });
+        port_ = server_->bind_to_any_port("127.0.0.1");
+        thread_ = std::thread([this] { server_->listen_after_bind(); });
+        while (!server_->is_running())
+            std::this_thread::sleep_for(1ms);
+    }
+    ~TlsServer() {
+        server_->stop();
+        thread_.join();
+    }
+    std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+    const std::string& certificate() const { return cert_; }
+
+private:
+    std::string cert_;
+    std::unique_ptr<httplib::SSLServer> server_;
+    int port_ = 0;
+    std::thread thread_;
+};
+
+std::string refusal(const std::string& url) {
+    try {
+        http_get(url, 5s);
+    } catch (const Error& e) {
+        return e.what();
+    }
+    return "accepted";
+}
+
 TEST(HttpClient, SelfSignedCertificateIsRefused) {
     auto dir = std::filesystem::temp_directory_path() / ("trelvik-tls-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
-    std::string cert = (dir / "cert.pem").string(), key = (dir / "key.pem").string();
-    std::string command =
-        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -addext "
-        "subjectAltName=IP:127.0.0.1 -keyout '" +
-        key + "' -out '" + cert + "' 2>/dev/null";
-    ASSERT_EQ(std::system(command.c_str()), 0);
-
-    httplib::SSLServer server(cert.c_str(), key.c_str());
-    ASSERT_TRUE(server.is_valid());
-    server.Get("/", [](const httplib::Request&, httplib::Response& response) {
-        response.set_content("{}", "application/json");
-    });
-    int port = server.bind_to_any_port("127.0.0.1");
-    std::thread thread([&] { server.listen_after_bind(); });
-    while (!server.is_running())
-        std::this_thread::sleep_for(1ms);
-
-    try {
-        http_get("https://127.0.0.1:" + std::to_string(port) + "/", 5s);
-        ADD_FAILURE() << "a self-signed certificate was accepted";
-    } catch (const Error& e) {
-        EXPECT_NE(std::string(e.what()).find("certificate"), std::string::npos) << e.what();
+    {
+        TlsServer server(dir, "127.0.0.1", "IP:127.0.0.1");
+        EXPECT_NE(refusal(server.url()).find("Zertifikat abgelehnt: self-signed certificate"), std::string::npos)
+            << refusal(server.url());
     }
-    server.stop();
-    thread.join();
+    std::filesystem::remove_all(dir);
+}
+
+// With both certificates trusted (the system store is read from SSL_CERT_FILE), only the one that
+// names the address it was reached at is accepted.
+TEST(HttpClient, TrustedCertificateMustNameTheHost) {
+    auto dir = std::filesystem::temp_directory_path() / ("trelvik-tls-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    {
+        TlsServer right(dir, "127.0.0.1", "IP:127.0.0.1");
+        TlsServer wrong(dir, "portal.example", "DNS:portal.example");
+        const std::string bundle = (dir / "trusted.pem").string();
+        ASSERT_EQ(std::system(("cat '" + right.certificate() + "' '" + wrong.certificate() + "' > '" + bundle + "'")
+                                  .c_str()),
+                  0);
+        // Read once, on the first https request of this process.
+        ::setenv("SSL_CERT_FILE", bundle.c_str(), 1);
+
+        const HttpResponse response = http_get(right.url(), 5s);
+        EXPECT_EQ(response.status, 200);
+        EXPECT_EQ(response.body, R"({"sicher":true})");
+        EXPECT_NE(refusal(wrong.url()).find("Zertifikat abgelehnt: hostname mismatch"), std::string::npos) << refusal(wrong.url());
+    }
     std::filesystem::remove_all(dir);
 }
 

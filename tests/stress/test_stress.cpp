@@ -422,11 +422,11 @@ TEST(PortalClientFaults, EachRequestKindEndsWithItsErrorWithinTheBound) {
         bool huge = false;
     };
     const Case cases[] = {
-        {"trickle past the time-out", trickle, "timed out"},
-        {"cut mid-body", cut_mid_body, "transfer closed with"},
+        {"trickle past the time-out", trickle, "Zeitüberschreitung"},
+        {"cut mid-body", cut_mid_body, "vor dem Ende der Antwort geschlossen"},
         {"100 MiB without length", huge_body(false), "Antwort zu groß (mehr als 4 MiB)", true},
         {"100 MiB announced", huge_body(true), "Antwort zu groß (mehr als 4 MiB)", true},
-        {"closes without answer", close_without_answer, "Empty reply from server"},
+        {"closes without answer", close_without_answer, "ohne Antwort geschlossen"},
     };
     for (const Case& c : cases) {
         for (const Method& method : methods) {
@@ -578,11 +578,11 @@ TEST_F(PortalCallerFaults, BrokenAnswersEndOnTheFailurePathWithTheirLogLines) {
         c.send(whole_answer("application/json", body));
     };
     const Case cases[] = {
-        {"trickle past the time-out", trickle, "timed out"},
-        {"cut mid-body", cut_mid_body, "transfer closed"},
+        {"trickle past the time-out", trickle, "Zeitüberschreitung"},
+        {"cut mid-body", cut_mid_body, "vor dem Ende der Antwort geschlossen"},
         {"100 MiB without length", huge_body(false), "Antwort zu groß"},
         {"100 MiB announced", huge_body(true), "Antwort zu groß"},
-        {"closes without answer", close_without_answer, "Empty reply from server"},
+        {"closes without answer", close_without_answer, "ohne Antwort geschlossen"},
         {"invalid UTF-8", invalid_utf8, "ill-formed UTF-8"},
     };
     for (const Case& c : cases) {
@@ -696,7 +696,7 @@ TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
         return starts_with(line, "[FEHLER] Telemetrie Abfrage fehlerhaft: ");
     });
     ASSERT_NE(at, log.end());
-    EXPECT_NE(at->find("timed out"), std::string::npos) << *at;
+    EXPECT_NE(at->find("Zeitüberschreitung"), std::string::npos) << *at;
     ASSERT_NE(at + 1, log.end());
     EXPECT_EQ(*(at + 1), "Ablauf: TelemetryManager::run_pass > Upload (save_telemetry)");
 }

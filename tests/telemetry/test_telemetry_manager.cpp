@@ -190,7 +190,7 @@ TEST_F(TelemetryManagerTest, FailedUploadDropsTheStatusAndWaitsLonger) {
     auto log = test::log_messages();
     ASSERT_EQ(log.size(), 10u);
     EXPECT_EQ(log[0], "[INFO] Telemetrie verbunden ✅ (ETS2)");
-    EXPECT_EQ(log[3].rfind("[FEHLER] Telemetrie Abfrage fehlerhaft: Failed to connect", 0), 0u) << log[3];
+    EXPECT_EQ(log[3].rfind("[FEHLER] Telemetrie Abfrage fehlerhaft: Verbindung zu ", 0), 0u) << log[3];
     EXPECT_EQ(log[4], "Ablauf: TelemetryManager::run_pass > Upload (save_telemetry)");
     EXPECT_EQ(log[5], "[INFO] Telemetrie verbunden ✅ (ETS2)");
     EXPECT_EQ(log[9], "[INFO] ########################################");
