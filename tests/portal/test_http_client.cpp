@@ -157,7 +157,7 @@ TEST(HttpClient, TrustedCertificateMustNameTheHost) {
         const HttpResponse response = http_get(right.url(), 5s);
         EXPECT_EQ(response.status, 200);
         EXPECT_EQ(response.body, R"({"sicher":true})");
-        EXPECT_NE(refusal(wrong.url()).find("Zertifikat abgelehnt: hostname mismatch"), std::string::npos) << refusal(wrong.url());
+        EXPECT_NE(refusal(wrong.url()).find("Zertifikat abgelehnt: IP address mismatch"), std::string::npos) << refusal(wrong.url());
     }
     std::filesystem::remove_all(dir);
 }
