@@ -29,6 +29,10 @@ struct HttpAnswer {
 // German message for every failure to get a whole answer.
 HttpAnswer http_exchange(const HttpExchange& exchange);
 
+// The texts of the two failures every backend reports alike.
+std::string http_too_large_message(std::size_t max_body);
+std::string http_timeout_message(std::chrono::milliseconds timeout);
+
 // The parts of an http or https address that a request needs.
 struct HttpUrl {
     bool secure = false;

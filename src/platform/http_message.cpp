@@ -17,10 +17,6 @@ constexpr std::size_t kMaxLine = 4 * 1024;
     throw Error("Ungültige HTTP-Antwort: " + what);
 }
 
-std::string size_text(std::size_t bytes) {
-    if (bytes >= 1024 * 1024) return std::to_string(bytes / (1024 * 1024)) + " MiB";
-    return std::to_string(bytes) + " Bytes";
-}
 
 std::string lower(std::string_view text) {
     std::string out(text);
@@ -49,6 +45,16 @@ std::size_t head_end(const std::string& text, std::size_t from) {
 }
 
 }  // namespace
+
+std::string http_too_large_message(std::size_t max_body) {
+    const std::string size = max_body >= 1024 * 1024 ? std::to_string(max_body / (1024 * 1024)) + " MiB"
+                                                     : std::to_string(max_body) + " Bytes";
+    return "Antwort zu groß (mehr als " + size + ")";
+}
+
+std::string http_timeout_message(std::chrono::milliseconds timeout) {
+    return "Zeitüberschreitung: keine vollständige Antwort nach " + std::to_string(timeout.count()) + " ms";
+}
 
 HttpUrl parse_http_url(const std::string& url) {
     for (unsigned char c : url) {
@@ -143,7 +149,7 @@ bool HttpResponseReader::take_line(std::string_view& input, std::string& line) {
 
 void HttpResponseReader::append_body(const char* data, std::size_t size) {
     if (size > max_body_ - body_.size())
-        throw Error("Antwort zu groß (mehr als " + size_text(max_body_) + ")");
+        throw Error(http_too_large_message(max_body_));
     body_.append(data, size);
 }
 
@@ -195,7 +201,7 @@ void HttpResponseReader::read_head(std::string_view head) {
     } else if (framed_by_coding) {
         state_ = chunked ? State::chunk_size : State::until_close;
     } else if (have_length) {
-        if (length > max_body_) throw Error("Antwort zu groß (mehr als " + size_text(max_body_) + ")");
+        if (length > max_body_) throw Error(http_too_large_message(max_body_));
         remaining_ = length;
         state_ = length == 0 ? State::done : State::length;
     } else {
@@ -245,7 +251,7 @@ bool HttpResponseReader::feed(const char* data, std::size_t size) {
             if (digits.empty() || error != std::errc() || end != digits.data() + digits.size())
                 malformed("ungültige Chunk-Größe");
             if (chunk > max_body_ - body_.size())
-                throw Error("Antwort zu groß (mehr als " + size_text(max_body_) + ")");
+                throw Error(http_too_large_message(max_body_));
             remaining_ = chunk;
             state_ = chunk == 0 ? State::trailers : State::chunk_data;
             break;

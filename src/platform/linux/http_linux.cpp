@@ -47,10 +47,7 @@ public:
         if (left <= Clock::duration::zero()) return 0;
         return static_cast<int>(std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 60'000));
     }
-    [[noreturn]] void expired() const {
-        throw Error("Zeitüberschreitung: keine vollständige Antwort nach " + std::to_string(timeout_.count()) +
-                    " ms");
-    }
+    [[noreturn]] void expired() const { throw Error(http_timeout_message(timeout_)); }
 
 private:
     std::chrono::milliseconds timeout_;
