@@ -109,14 +109,19 @@ HttpUrl parse_http_url(const std::string& url) {
             throw Error("Ungültige Adresse: ungültiger Port");
         result.port = static_cast<std::uint16_t>(value);
     }
-    result.host_header = result.host_is_ip && host.find(':') != std::string_view::npos
-                             ? "[" + result.host + "]"
-                             : result.host;
-    if (result.port != default_port) result.host_header += ":" + std::to_string(result.port);
+    // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) about the concatenations.
+    const bool brackets = result.host_is_ip && host.find(':') != std::string_view::npos;
+    if (brackets) result.host_header += '[';
+    result.host_header += result.host;
+    if (brackets) result.host_header += ']';
+    if (result.port != default_port) {
+        result.host_header += ':';
+        result.host_header += std::to_string(result.port);
+    }
 
     std::string_view target = rest.substr(authority_end);
     target = target.substr(0, target.find('#'));
-    if (target.empty() || target.front() != '/') result.target = "/";
+    if (target.empty() || target.front() != '/') result.target += '/';
     static constexpr char kHex[] = "0123456789ABCDEF";
     for (unsigned char c : target) {
         if (c >= 0x80) {

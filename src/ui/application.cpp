@@ -10,6 +10,7 @@
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/ui_dispatch.h"
+#include "ui/theme.h"
 
 namespace trelvik {
 
@@ -21,7 +22,7 @@ void prepare_application(QApplication& app) {
     set_ui_dispatcher([&app](std::function<void()> task) {
         QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
     });
-    QApplication::setWindowIcon(QIcon(QString::fromStdString(path_to_utf8(resource_path("logo.ico")))));
+    QApplication::setWindowIcon(logo_icon());
 
     // Every text of the program is German, whatever the system's language.
     auto* translator = new QTranslator(&app);

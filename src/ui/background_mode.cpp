@@ -14,6 +14,7 @@
 #include "platform/error.h"
 #include "platform/notifications.h"
 #include "ui/main_window.h"
+#include "ui/theme.h"
 
 namespace trelvik {
 
@@ -45,7 +46,7 @@ void TelemetryUI::show_tray_icon() {
     try {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             throw Error("kein Infobereich (System-Tray) verfügbar");
-        QIcon image(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
+        const QIcon image = logo_icon();
         if (image.availableSizes().isEmpty()) throw Error("logo.ico nicht lesbar");
 
         auto* menu = new QMenu;

@@ -235,9 +235,7 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     setWindowTitle("Dein Fuhrpark");
     setFixedWidth(745);
     resize(745, 420);
-    const auto icon = resource_path("logo.ico");
-    if (std::error_code error; std::filesystem::is_regular_file(icon, error))
-        setWindowIcon(QIcon(q(path_to_utf8(icon))));
+    if (const QIcon icon = logo_icon(); !icon.isNull()) setWindowIcon(icon);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);

@@ -84,7 +84,7 @@ InfoDialog::InfoDialog(QWidget* main_window, const QString& title, int width, in
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(title);
     setFixedSize(width, height);
-    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    setWindowIcon(logo_icon());
     // As a child of the main window the dialog is its transient and stays above it.
     setWindowModality(Qt::ApplicationModal);
 

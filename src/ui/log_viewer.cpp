@@ -18,6 +18,7 @@
 #include "core/logger.h"
 #include "core/text.h"
 #include "platform/error.h"
+#include "ui/theme.h"
 
 namespace trelvik {
 namespace {
@@ -100,7 +101,7 @@ LogWindow::LogWindow(QWidget* main_window, Prompts& prompts, std::filesystem::pa
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle(q("Log - " + path_to_utf8(file_.filename())));
     resize(950, 500);
-    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    setWindowIcon(logo_icon());
 
     auto* column = new QVBoxLayout(this);
     column->setContentsMargins(5, 5, 5, 5);

@@ -82,7 +82,7 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
 
     setWindowTitle(SCRIPT_NAME);
     setFixedSize(450, 245);
-    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    setWindowIcon(logo_icon());
     apply_dark_theme(*qApp);
 
     tray_icon = nullptr;

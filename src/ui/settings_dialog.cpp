@@ -12,6 +12,7 @@
 #include "core/app_paths.h"
 #include "core/numfmt.h"
 #include "ui/qt_prompts.h"
+#include "ui/theme.h"
 
 namespace trelvik {
 namespace {
@@ -42,7 +43,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, Prompts& prompts)
     setWindowTitle("Einstellungen");
     setFixedSize(760, 180);
     // A missing icon file leaves the window without one.
-    setWindowIcon(QIcon(q(path_to_utf8(resource_path("logo.ico")))));
+    setWindowIcon(logo_icon());
     setWindowModality(Qt::ApplicationModal);
 
     config_data = get_config();

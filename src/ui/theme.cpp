@@ -6,6 +6,8 @@
 #include <QPalette>
 #include <QStyleFactory>
 
+#include "core/app_paths.h"
+
 namespace trelvik {
 
 void apply_dark_theme(QApplication& app) {
@@ -47,6 +49,17 @@ QFont ui_font(int pixel_size, bool bold) {
     font.setPixelSize(pixel_size);
     font.setBold(bold);
     return font;
+}
+
+QIcon logo_icon() {
+    // Never destroyed: pixmaps must not outlive the application object at exit.
+    static const QIcon* cached = nullptr;
+    if (cached) return *cached;
+    QIcon icon(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
+    // A file that cannot be read now is tried again next time.
+    if (icon.availableSizes().isEmpty()) return QIcon();
+    cached = new QIcon(icon);
+    return *cached;
 }
 
 }  // namespace trelvik

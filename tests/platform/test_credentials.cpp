@@ -2,6 +2,7 @@
 #include "platform/credentials.h"
 
 #include <gtest/gtest.h>
+#include <libsecret/secret.h>
 
 #include "core/app_paths.h"
 #include "core/config.h"
@@ -57,6 +58,31 @@ TEST_F(CredentialStoreTest, StoredKeyWinsOverAKeyInTheFile) {
     EXPECT_EQ(get_api_key(), "neu");
     for (const std::string& line : test::log_messages())
         EXPECT_EQ(line.find("neu"), std::string::npos) << line;
+}
+
+// Keys stored by libsecret (earlier versions of the program, secret-tool) and keys stored by the
+// program must find each other: same schema name, same attributes.
+TEST_F(CredentialStoreTest, KeysAreSharedWithLibsecret) {
+    static const SecretSchema schema = {"de.trelvik.Telemetrie.ApiKey",
+                                        SECRET_SCHEMA_NONE,
+                                        {{"application", SECRET_SCHEMA_ATTRIBUTE_STRING}, {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING}},
+                                        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr};
+    GError* error = nullptr;
+    ASSERT_TRUE(secret_password_store_sync(&schema, SECRET_COLLECTION_DEFAULT, "Trelvik Telemetrie", "von-früher",
+                                           nullptr, &error, "application", "Trelvik Telemetrie", nullptr))
+        << (error ? error->message : "");
+    EXPECT_EQ(platform::credential_store().read(), "von-früher");
+
+    platform::credential_store().write("von-heute");
+    gchar* found = secret_password_lookup_sync(&schema, nullptr, &error, "application", "Trelvik Telemetrie", nullptr);
+    ASSERT_NE(found, nullptr) << (error ? error->message : "not found");
+    EXPECT_STREQ(found, "von-heute");
+    secret_password_free(found);
+
+    platform::credential_store().remove();
+    found = secret_password_lookup_sync(&schema, nullptr, &error, "application", "Trelvik Telemetrie", nullptr);
+    EXPECT_EQ(found, nullptr);
+    secret_password_free(found);
 }
 
 }  // namespace
