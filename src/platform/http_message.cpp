@@ -168,6 +168,7 @@ void HttpResponseReader::read_head(std::string_view head) {
         (status_line.size() > 12 && status_line[12] != ' '))
         malformed("keine Statuszeile");
     status_ = std::stol(std::string(status_line.substr(9, 3)));
+    if (status_ < 100) malformed("ungültiger Status " + std::string(status_line.substr(9, 3)));
 
     bool chunked = false, framed_by_coding = false, have_length = false;
     std::uint64_t length = 0;

@@ -112,6 +112,7 @@ TEST(HttpResponseReader, RefusesMissingCutMalformedAndOversizedAnswers) {
         {"cut body", head + "Content-Length: 10\r\n\r\nkurz", "vor dem Ende der Antwort"},
         {"cut chunk", head + "Transfer-Encoding: chunked\r\n\r\n5\r\nab", "vor dem Ende der Antwort"},
         {"no status line", "SSH-2.0-OpenSSH_9.2\r\n\r\n", "keine Statuszeile"},
+        {"status below 100", "HTTP/1.1 099 OK\r\n\r\n", "ungültiger Status 099"},
         {"negative length", head + "Content-Length: -1\r\n\r\n", "Content-Length"},
         {"two lengths", head + "Content-Length: 1\r\nContent-Length: 2\r\n\r\nab", "Content-Length"},
         {"bad chunk size", head + "Transfer-Encoding: chunked\r\n\r\nzz\r\n", "Chunk-Größe"},

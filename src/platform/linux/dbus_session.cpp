@@ -125,8 +125,9 @@ Writer& Writer::object_path_array(const std::vector<std::string>& items) {
 
 Writer& Writer::string_dict(const std::vector<std::pair<std::string, std::string>>& entries) {
     return container(DBUS_TYPE_ARRAY, "{ss}", [&](Writer& array) {
-        for (const auto& [key, value] : entries) {
-            array.container(DBUS_TYPE_DICT_ENTRY, nullptr, [&](Writer& entry) { entry.string(key).string(value); });
+        for (const auto& pair : entries) {
+            array.container(DBUS_TYPE_DICT_ENTRY, nullptr,
+                            [&](Writer& entry) { entry.string(pair.first).string(pair.second); });
         }
     });
 }
