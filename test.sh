@@ -17,7 +17,8 @@ export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LS
 # A short run of every fuzz target: seeds and earlier findings stay checked, new inputs get a try.
 ./scripts/fuzz.sh 10
 
-# The Debian package check only on request: its Release build in build-pkg/ costs minutes.
-if [ "${TRELVIK_CHECK_PACKAGE:-}" = 1 ]; then
+# The Debian package, built from a Release build in build-pkg/, unpacked and started. It costs a
+# second build; TRELVIK_SKIP_PACKAGE=1 leaves it out of quick local runs.
+if [ "${TRELVIK_SKIP_PACKAGE:-}" != 1 ]; then
     ./scripts/check-package.sh
 fi
