@@ -109,7 +109,8 @@ Addresses resolve(const HttpUrl& url, const Deadline& deadline) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
-    hints.ai_flags = url.host_is_ip ? AI_NUMERICHOST : AI_ADDRCONFIG;
+    // No AI_ADDRCONFIG: on a machine with nothing but loopback it would refuse "localhost".
+    hints.ai_flags = url.host_is_ip ? AI_NUMERICHOST : 0;
     const std::string port = std::to_string(url.port);
 
     if (url.host_is_ip) {
@@ -136,8 +137,10 @@ Addresses resolve(const HttpUrl& url, const Deadline& deadline) {
 
 Socket connect_to(const HttpUrl& url, const Deadline& deadline) {
     const Addresses addresses = resolve(url, deadline);
+    int left = 0;
+    for (const addrinfo* address = addresses.list.get(); address; address = address->ai_next) ++left;
     int last_error = 0;
-    for (const addrinfo* address = addresses.list.get(); address; address = address->ai_next) {
+    for (const addrinfo* address = addresses.list.get(); address; address = address->ai_next, --left) {
         Socket socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                address->ai_protocol));
         if (socket.get() < 0) {
@@ -149,7 +152,16 @@ Socket connect_to(const HttpUrl& url, const Deadline& deadline) {
                 last_error = errno;
                 continue;
             }
-            wait_for(socket.get(), POLLOUT, deadline);
+            // An address that swallows the attempt (a broken IPv6 route) leaves time for the others.
+            const auto share = (deadline.end() - Clock::now()) / left;
+            const Deadline attempt(std::chrono::ceil<std::chrono::milliseconds>(share));
+            try {
+                wait_for(socket.get(), POLLOUT, left > 1 ? attempt : deadline);
+            } catch (const Error&) {
+                if (left == 1 || deadline.passed()) throw;
+                last_error = ETIMEDOUT;
+                continue;
+            }
             int error = 0;
             socklen_t size = sizeof error;
             ::getsockopt(socket.get(), SOL_SOCKET, SO_ERROR, &error, &size);
