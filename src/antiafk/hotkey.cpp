@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <utility>
 
+#include "platform/utf8.h"
+
 namespace trelvik {
 namespace {
 
@@ -31,24 +33,6 @@ std::int32_t next_code_point(std::string_view text, std::size_t& i) {
     }
     i += length;
     return static_cast<std::int32_t>(cp);
-}
-
-void append_utf8(std::string& out, std::uint32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
 }
 
 std::uint32_t lower_code_point(std::uint32_t cp) {
@@ -128,7 +112,7 @@ std::string lower_case(std::string_view text) {
         } else if (cp == 0x130) {
             out += "i\xCC\x87";  // İ becomes i with a combining dot above
         } else {
-            append_utf8(out, lower_code_point(static_cast<std::uint32_t>(cp)));
+            platform::append_utf8(out, lower_code_point(static_cast<std::uint32_t>(cp)));
         }
     }
     return out;

@@ -1,13 +1,11 @@
 #include "ui/application.h"
 
 #include <QApplication>
-#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
 #include <QTranslator>
 
-#include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/ui_dispatch.h"
 #include "ui/theme.h"

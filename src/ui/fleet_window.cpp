@@ -19,11 +19,9 @@
 #include <cctype>
 #include <chrono>
 #include <exception>
-#include <filesystem>
 #include <utility>
 #include <vector>
 
-#include "core/app_paths.h"
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/numfmt.h"

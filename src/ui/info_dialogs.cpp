@@ -2,7 +2,6 @@
 
 #include <QBuffer>
 #include <QDesktopServices>
-#include <QIcon>
 #include <QImage>
 #include <QImageReader>
 #include <QLabel>
@@ -13,7 +12,6 @@
 
 #include <chrono>
 
-#include "core/app_paths.h"
 #include "core/constants.h"
 #include "portal/endpoints.h"
 #include "portal/http_client.h"

@@ -5,7 +5,6 @@
 #include <QCloseEvent>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
@@ -20,7 +19,6 @@
 
 #include "antiafk/afk_dialog.h"
 #include "antiafk/hotkey_listener.h"
-#include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"

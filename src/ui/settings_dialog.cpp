@@ -2,14 +2,12 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 
 #include <array>
 
-#include "core/app_paths.h"
 #include "core/numfmt.h"
 #include "ui/qt_prompts.h"
 #include "ui/theme.h"

@@ -33,6 +33,7 @@
 #include "platform/credentials.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "support/eventually.h"
 #include "support/test_home.h"
 
 // Xlib's macros (None, Bool, Status, ...) must not reach the headers above.
@@ -60,19 +61,12 @@ const std::string kUploadStart = "[INFO] ####### Telemetrie Speicherung  #######
 const std::string kUploadEnd = "[INFO] ########################################";
 const std::string kQuitLine = "App wird komplett beendet";
 
+// The program is polled from outside; every 50 ms is often enough.
 template <class Condition>
 bool eventually(Condition condition, std::chrono::milliseconds bound) {
-    const auto deadline = Clock::now() + bound;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(50ms);
-    }
+    return test::eventually(condition, bound, 50ms);
 }
-
-bool starts_with(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+using test::starts_with;
 
 // A child process with its standard output (and error) in files; ended with the test at the latest.
 class Process {

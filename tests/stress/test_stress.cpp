@@ -35,6 +35,7 @@
 #include "portal/member_check.h"
 #include "portal/telemetry_upload.h"
 #include "portal/update_check.h"
+#include "support/eventually.h"
 #include "support/portal_fixture.h"
 #include "support/test_home.h"
 #include "telemetry/telemetry_manager.h"
@@ -45,19 +46,8 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-template <class Condition>
-bool eventually(Condition condition, std::chrono::milliseconds bound) {
-    const auto deadline = Clock::now() + bound;
-    for (;;) {
-        if (condition()) return true;
-        if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-}
-
-bool starts_with(const std::string& text, const std::string& prefix) {
-    return text.rfind(prefix, 0) == 0;
-}
+using test::eventually;
+using test::starts_with;
 
 // "prefix*fragment": the line starts with prefix and holds fragment after it; otherwise equality.
 bool line_matches(const std::string& line, const std::string& pattern) {

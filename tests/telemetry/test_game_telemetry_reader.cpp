@@ -1,6 +1,7 @@
 #include "telemetry/game_telemetry_reader.h"
 
 #include "platform/error.h"
+#include "support/eventually.h"
 #include "telemetry/telemetry_layout.h"
 
 #include <fcntl.h>
@@ -284,13 +285,9 @@ bool exited_cleanly(int status) {
 }
 
 // Polls until the condition holds or a few seconds have passed.
-bool eventually(const std::function<bool()>& condition) {
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
-    while (!condition()) {
-        if (std::chrono::steady_clock::now() > deadline) return false;
-        std::this_thread::sleep_for(20ms);
-    }
-    return true;
+template <class Condition>
+bool eventually(Condition condition) {
+    return test::eventually(condition, 10s);
 }
 
 TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {

@@ -161,10 +161,7 @@ public:
     }
 
     void write(const std::string& secret) override {
-        with_service([&](SecretService& service) {
-            service.store(secret);
-            return 0;
-        });
+        with_service([&](SecretService& service) { service.store(secret); });
     }
 
     void remove() override {
@@ -174,7 +171,6 @@ public:
                 for (std::string& item : service.unlock(found.locked)) found.unlocked.push_back(std::move(item));
             }
             for (const std::string& item : found.unlocked) service.remove(item);
-            return 0;
         });
     }
 };

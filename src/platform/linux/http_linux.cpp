@@ -28,6 +28,7 @@
 
 #include "platform/error.h"
 #include "platform/http.h"
+#include "platform/linux/unique_fd.h"
 
 namespace trelvik::platform {
 
@@ -41,12 +42,7 @@ public:
 
     bool passed() const { return Clock::now() >= end_; }
     Clock::time_point end() const { return end_; }
-    // For poll(): whole milliseconds, rounded up so that 0.4 ms left is no busy loop.
-    int poll_ms() const {
-        const auto left = end_ - Clock::now();
-        if (left <= Clock::duration::zero()) return 0;
-        return static_cast<int>(std::min<long long>(std::chrono::ceil<std::chrono::milliseconds>(left).count(), 60'000));
-    }
+    int poll_ms() const { return poll_timeout(end_ - Clock::now()); }
     [[noreturn]] void expired() const { throw Error(http_timeout_message(timeout_)); }
 
 private:
@@ -57,23 +53,6 @@ private:
 std::string errno_text(int code) {
     return std::generic_category().message(code);
 }
-
-class Socket {
-public:
-    explicit Socket(int fd = -1) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(Socket&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-    Socket& operator=(Socket&& other) noexcept {
-        std::swap(fd_, other.fd_);
-        return *this;
-    }
-    int get() const { return fd_; }
-
-private:
-    int fd_;
-};
 
 // Waits until the socket can be read (POLLIN) or written (POLLOUT); throws at the deadline.
 void wait_for(int fd, short events, const Deadline& deadline) {
@@ -135,13 +114,13 @@ Addresses resolve(const HttpUrl& url, const Deadline& deadline) {
     return addresses;
 }
 
-Socket connect_to(const HttpUrl& url, const Deadline& deadline) {
+UniqueFd connect_to(const HttpUrl& url, const Deadline& deadline) {
     const Addresses addresses = resolve(url, deadline);
     int left = 0;
     for (const addrinfo* address = addresses.list.get(); address; address = address->ai_next) ++left;
     int last_error = 0;
     for (const addrinfo* address = addresses.list.get(); address; address = address->ai_next, --left) {
-        Socket socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
+        UniqueFd socket(::socket(address->ai_family, address->ai_socktype | SOCK_NONBLOCK | SOCK_CLOEXEC,
                                address->ai_protocol));
         if (socket.get() < 0) {
             last_error = errno;
@@ -192,7 +171,7 @@ public:
 
 class PlainStream final : public Stream {
 public:
-    explicit PlainStream(Socket socket) : socket_(std::move(socket)) {}
+    explicit PlainStream(UniqueFd socket) : socket_(std::move(socket)) {}
 
     void write_all(std::string_view bytes, const Deadline& deadline) override {
         while (!bytes.empty()) {
@@ -220,7 +199,7 @@ public:
     }
 
 private:
-    Socket socket_;
+    UniqueFd socket_;
 };
 
 // The few OpenSSL functions used, looked up once in the system's libssl (which brings libcrypto).
@@ -350,7 +329,7 @@ private:
 
 class TlsStream final : public Stream {
 public:
-    TlsStream(Socket socket, const HttpUrl& url, const Deadline& deadline)
+    TlsStream(UniqueFd socket, const HttpUrl& url, const Deadline& deadline)
         : tls_(openssl()), socket_(std::move(socket)), ssl_owner_(tls_.ssl_new(tls_.context), tls_.ssl_free),
           ssl_(ssl_owner_.get()) {
         if (!ssl_) throw Error("TLS-Verbindung nicht anlegbar: " + tls_.last_error());
@@ -415,7 +394,7 @@ private:
 
     SigpipeBlock sigpipe_;
     const OpenSsl& tls_;
-    Socket socket_;
+    UniqueFd socket_;
     // Owned apart from the constructor's body: a failed handshake throws from there.
     std::unique_ptr<SSL, void (*)(SSL*)> ssl_owner_;
     SSL* ssl_;
@@ -449,7 +428,7 @@ void read_answer(Stream& stream, HttpResponseReader& reader, const Deadline& dea
 HttpAnswer http_exchange(const HttpExchange& exchange) {
     const Deadline deadline(exchange.timeout);
     const HttpUrl url = parse_http_url(exchange.url);
-    Socket socket = connect_to(url, deadline);
+    UniqueFd socket = connect_to(url, deadline);
     std::unique_ptr<Stream> stream;
     if (url.secure)
         stream = std::make_unique<TlsStream>(std::move(socket), url, deadline);

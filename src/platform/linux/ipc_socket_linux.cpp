@@ -1,6 +1,7 @@
 #include "platform/ipc_socket.h"
 
 #include "platform/error.h"
+#include "platform/linux/unique_fd.h"
 
 #include <poll.h>
 #include <sys/socket.h>
@@ -26,28 +27,6 @@ using Clock = std::chrono::steady_clock;
                 ")");
 }
 
-// poll() counts whole milliseconds; rounding down would turn a remaining 0.4 ms into a busy loop.
-int poll_timeout(Clock::duration remaining) {
-    if (remaining <= Clock::duration::zero()) return 0;
-    auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
-    return static_cast<int>(std::min<long long>(ms, 60'000));
-}
-
-class Socket {
-public:
-    explicit Socket(int fd) : fd_(fd) {}
-    ~Socket() {
-        if (fd_ >= 0) ::close(fd_);
-    }
-    Socket(const Socket&) = delete;
-    Socket& operator=(const Socket&) = delete;
-
-    int get() const { return fd_; }
-    int release() { return std::exchange(fd_, -1); }
-
-private:
-    int fd_;
-};
 
 class UnixIpcConnection final : public IpcConnection {
 public:
@@ -97,7 +76,7 @@ public:
     }
 
 private:
-    Socket socket_;
+    UniqueFd socket_;
 };
 
 // Nothing here may wait: a full listen backlog or a hung peer must cost one candidate, not the
@@ -108,7 +87,7 @@ int try_connect(const std::string& path) {
     if (path.empty() || path.size() >= sizeof(address.sun_path)) return -1;
     std::memcpy(address.sun_path, path.data(), path.size());
 
-    Socket socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
+    UniqueFd socket(::socket(AF_UNIX, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0));
     if (socket.get() < 0) fail("Socket lässt sich nicht anlegen", errno);
     int result;
     do {

@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include "platform/error.h"
+#include "platform/linux/unique_fd.h"
 
 #include <fcntl.h>
 #include <pwd.h>
@@ -45,15 +46,12 @@ void enable_dpi_awareness() {}
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
     // One open and an fstat of the open file: the main window reads its configuration ten times a
     // second, and a lookup by path plus a stream cost twice as much.
-    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
+    const int fd = file.get();
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
         throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
     }
-    struct Closer {
-        int fd;
-        ~Closer() { ::close(fd); }
-    } closer{fd};
     struct stat info {};
     if (::fstat(fd, &info) != 0) throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
     if (!S_ISREG(info.st_mode)) return std::nullopt;

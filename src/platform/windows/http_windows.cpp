@@ -67,8 +67,6 @@ public:
         InternetHandle session(WinHttpOpen(nullptr, WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                            WINHTTP_NO_PROXY_BYPASS, 0));
         if (!session.get()) fail("HTTP-Sitzung nicht anlegbar");
-        const int limit = remaining_ms();
-        WinHttpSetTimeouts(session.get(), limit, limit, limit, limit);
 
         InternetHandle connection(WinHttpConnect(session.get(), widen(url.host).c_str(), url.port, 0));
         if (!connection.get()) fail("Verbindung zu " + url.host_header + " fehlgeschlagen");
