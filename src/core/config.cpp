@@ -10,10 +10,10 @@
 #include <system_error>
 #include <thread>
 
+#include "core/api_key.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
-#include "platform/credentials.h"
 #include "platform/error.h"
 #include "platform/system.h"
 
@@ -50,38 +50,6 @@ std::optional<Json> read_config_file() {
     auto text = platform::read_regular_file(CONFIG_FILE, kMaxConfigBytes);
     if (!text) return std::nullopt;
     return parse_unless_unchanged(*text);
-}
-
-// Where the key lives when the credential store cannot be reached: in memory, for this run only.
-struct KeyState {
-    std::mutex mutex;
-    bool store_unreachable = false;
-    std::optional<std::string> memory_key;
-};
-
-KeyState& key_state() {
-    static KeyState state;
-    return state;
-}
-
-void note_store_unreachable(KeyState& state, const Error& error) {
-    if (state.store_unreachable) return;
-    state.store_unreachable = true;
-    create_logger(std::string("[WARNUNG] Anmeldedatenspeicher nicht erreichbar: ") + error.what() +
-                  " - der API-Key wird nur bis zum Beenden im Speicher gehalten");
-}
-
-std::optional<std::string> stored_api_key() {
-    KeyState& state = key_state();
-    std::lock_guard lock(state.mutex);
-    if (!state.store_unreachable) {
-        try {
-            return platform::credential_store().read();
-        } catch (const Error& e) {
-            note_store_unreachable(state, e);
-        }
-    }
-    return state.memory_key;
 }
 
 void write_file_atomically(const std::filesystem::path& target, const std::string& content) {
@@ -168,11 +136,10 @@ void save_config(const Json& config) {
         Json to_write = config;
         if (to_write.is_object()) {
             auto it = to_write.find("api_key");
+            // The file keeps a key until the store holds one: a store that is down must not cost it.
             if (it != to_write.end()) {
-                if (it->is_string() && !it->get_ref<const std::string&>().empty() && !stored_api_key()) {
-                    set_api_key(it->get<std::string>());
-                }
-                to_write.erase("api_key");
+                const bool key_text = it->is_string() && !it->get_ref<const std::string&>().empty();
+                if (!key_text || store_api_key_unless_held(it->get<std::string>())) to_write.erase("api_key");
             }
         }
         write_file_atomically(CONFIG_FILE, serialize_config(to_write));
@@ -180,28 +147,6 @@ void save_config(const Json& config) {
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Fehler beim Speichern der Config: ") + e.what());
     }
-}
-
-std::string get_api_key() {
-    if (auto key = stored_api_key()) return *key;
-    Json config = get_config();
-    auto it = config.find("api_key");
-    if (it != config.end() && it->is_string()) return it->get<std::string>();
-    return "";
-}
-
-void set_api_key(const std::string& key) {
-    KeyState& state = key_state();
-    std::lock_guard lock(state.mutex);
-    if (!state.store_unreachable) {
-        try {
-            platform::credential_store().write(key);
-            return;
-        } catch (const Error& e) {
-            note_store_unreachable(state, e);
-        }
-    }
-    state.memory_key = key;
 }
 
 bool is_empty_value(const Json& config, const std::string& key) {

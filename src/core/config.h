@@ -20,7 +20,8 @@ Json get_config();
 // top level that is not an object.
 Json parse_config_text(const std::string& text);
 
-// Writes the whole object, without its api_key entry, replacing the file in one step.
+// Writes the whole object, replacing the file in one step. An api_key entry is moved into the
+// credential store; it stays in the file only while the store cannot be reached.
 // Never throws; a failure is logged and the file keeps its previous content.
 void save_config(const Json& config);
 

@@ -5,6 +5,7 @@
 
 #include "core/app_paths.h"
 #include "core/config.h"
+#include "support/child_process.h"
 #include "support/test_home.h"
 
 namespace trelvik {
@@ -34,7 +35,26 @@ TEST_F(UnreachableStoreTest, KeyLivesInMemoryForTheRunWithOneWarning) {
     EXPECT_EQ(warnings, 1);
     EXPECT_EQ(out.find(key), std::string::npos);
     EXPECT_EQ(test::read_file(LOG_FILE).find(key), std::string::npos);
-    EXPECT_EQ(test::read_file(CONFIG_FILE), "{\n    \"uID\": 1\n}");
+    EXPECT_EQ(test::read_file(CONFIG_FILE), "{\n    \"uID\": 1,\n    \"api_key\": \"anderer\"\n}")
+        << "the file keeps its key while no store can take it";
+}
+
+// Each start reads and saves the configuration; without a store the key must stay in the file for
+// the next start.
+TEST_F(UnreachableStoreTest, KeyInTheFileOutlivesStartsWithoutAStore) {
+    test::write_file(CONFIG_FILE, R"({"steam_id": "1", "api_key": "aus-der-datei"})");
+    for (int run = 1; run <= 2; ++run) {
+        SCOPED_TRACE("start " + std::to_string(run));
+        const auto output = home / "output.txt";
+        test::ChildProcess start({ONE_START, home.string()}, {}, "", output.string());
+        ASSERT_EQ(start.wait_for_exit(std::chrono::seconds(30)), 0);
+        // The log is echoed before it; the key is the last line.
+        std::string printed = test::read_file(output);
+        ASSERT_FALSE(printed.empty());
+        printed.pop_back();
+        EXPECT_EQ(printed.substr(printed.rfind('\n') + 1), "aus-der-datei") << printed;
+        EXPECT_NE(test::read_file(CONFIG_FILE).find("\"api_key\": \"aus-der-datei\""), std::string::npos);
+    }
 }
 
 }  // namespace

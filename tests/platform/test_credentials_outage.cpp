@@ -1,0 +1,125 @@
+// Runs on a bus of its own, where the test decides who serves the Secret Service: a real
+// gnome-keyring, then one that hangs, then gnome-keyring again.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <memory>
+
+#include "core/api_key.h"
+#include "core/app_paths.h"
+#include "core/config.h"
+#include "platform/credentials.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/test_home.h"
+
+namespace trelvik {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool secret_service_present() {
+    FILE* out = ::popen(
+        "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
+        "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null",
+        "r");
+    if (!out) return false;
+    char buffer[64] = {};
+    const bool owned =
+        std::fgets(buffer, sizeof buffer, out) && std::string(buffer).find("true") != std::string::npos;
+    ::pclose(out);
+    return owned;
+}
+
+class KeyStoreOutageTest : public test::TestHome {
+protected:
+    void SetUp() override {
+        TestHome::SetUp();
+        set_key_store_clock([this] { return now; });
+    }
+    void TearDown() override {
+        service.reset();
+        set_key_store_clock([] { return std::chrono::steady_clock::now(); });
+        TestHome::TearDown();
+    }
+
+    // Its own runtime and data folders, so that it never meets the test session's keyring; the
+    // data folder stays, so a restarted daemon finds the keys of the earlier one.
+    void start_keyring() {
+        service.reset();
+        const auto data = home / "keyring-data", runtime = home / "keyring-runtime";
+        std::filesystem::create_directories(data);
+        std::filesystem::create_directories(runtime);
+        std::filesystem::permissions(runtime, std::filesystem::perms::owner_all);
+        service = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{"gnome-keyring-daemon", "--foreground", "--unlock",
+                                     "--components=secrets"},
+            std::vector<std::string>{"XDG_DATA_HOME=" + data.string(), "XDG_RUNTIME_DIR=" + runtime.string()},
+            "trelvik-test");
+        ASSERT_TRUE(test::eventually(secret_service_present, 10s));
+    }
+
+    void start_hung_service() {
+        stop_service();
+        service = std::make_unique<test::ChildProcess>(
+            std::vector<std::string>{HUNG_SECRET_SERVICE, calls_file().string()});
+        ASSERT_TRUE(test::eventually(secret_service_present, 10s));
+    }
+
+    void stop_service() {
+        service.reset();
+        ASSERT_TRUE(test::eventually([] { return !secret_service_present(); }, 10s));
+    }
+
+    std::filesystem::path calls_file() const { return home / "hung-calls.txt"; }
+    size_t calls_to_the_hung_service() const {
+        const std::string text = test::read_file(calls_file());
+        return static_cast<size_t>(std::count(text.begin(), text.end(), '\n'));
+    }
+
+    std::chrono::steady_clock::time_point now = std::chrono::steady_clock::now();
+    std::unique_ptr<test::ChildProcess> service;
+};
+
+TEST_F(KeyStoreOutageTest, KeyOutlivesAHungStoreAndReachesItWhenItAnswersAgain) {
+    start_keyring();
+    set_api_key("schluessel-1");
+    EXPECT_EQ(get_api_key(), "schluessel-1");
+
+    start_hung_service();
+    EXPECT_EQ(get_api_key(), "schluessel-1") << "the key read before the outage";
+    const size_t asked = calls_to_the_hung_service();
+    EXPECT_GE(asked, 1u);
+    for (int upload = 0; upload < 5; ++upload)
+        EXPECT_EQ(get_api_key(), "schluessel-1");
+    set_api_key("schluessel-2");
+    EXPECT_EQ(get_api_key(), "schluessel-2");
+    EXPECT_EQ(calls_to_the_hung_service(), asked) << "a failed store is left alone for a minute";
+
+    now += 61s;
+    EXPECT_EQ(get_api_key(), "schluessel-2");
+    EXPECT_GT(calls_to_the_hung_service(), asked) << "after a minute the store is asked again";
+
+    start_keyring();
+    EXPECT_EQ(get_api_key(), "schluessel-2");
+    now += 61s;
+    EXPECT_EQ(get_api_key(), "schluessel-2");
+    EXPECT_EQ(platform::credential_store().read(), "schluessel-2") << "the key given during the outage";
+
+    // One warning for the outage and one line for the recovery, never the key.
+    std::vector<std::string> store_lines;
+    for (const std::string& line : test::log_messages()) {
+        EXPECT_EQ(line.find("schluessel"), std::string::npos) << line;
+        if (test::starts_with(line, "[WARNUNG] Anmeldedatenspeicher nicht erreichbar: "))
+            store_lines.push_back("Warnung");
+        else if (line.find("Anmeldedatenspeicher") != std::string::npos)
+            store_lines.push_back(line);
+    }
+    EXPECT_EQ(store_lines,
+              (std::vector<std::string>{"Warnung", "[INFO] Anmeldedatenspeicher wieder erreichbar"}));
+}
+
+}  // namespace
+}  // namespace trelvik
