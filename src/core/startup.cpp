@@ -31,6 +31,7 @@ bool ask_steam_folder(Prompts& prompts, Json& config) {
     config["steam_path"] = *folder;
     SteamAccount account = get_steam_data(*folder);
     config["steam_id"] = account.steam_id ? Json(*account.steam_id) : Json(0);
+    if (account.steam_id) adopt_found_steam_id(*account.steam_id);
     config["steam_name"] = account.has_name() ? *account.persona_name : "Unbekannt";
     save_config(config);
     return true;
@@ -64,6 +65,12 @@ void write_banner(const Json& config) {
 }
 
 }  // namespace
+
+void adopt_found_steam_id(const std::string& steam_id) {
+    const bool none = STEAM_ID.is_null() || (STEAM_ID.is_number() && STEAM_ID.get<double>() == 0.0) ||
+                      (STEAM_ID.is_string() && (STEAM_ID == "" || STEAM_ID == "0" || STEAM_ID == "--"));
+    if (none && !steam_id.empty()) STEAM_ID = steam_id;
+}
 
 std::string system_banner_text() {
     return platform::os_description() + " (" + std::to_string(sizeof(void*) * 8) + "bit)";

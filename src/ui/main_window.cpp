@@ -22,6 +22,7 @@
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/startup.h"
 #include "core/steam.h"
 #include "platform/keyboard.h"
 #include "portal/update_check.h"
@@ -145,6 +146,7 @@ void TelemetryUI::steam_check() {
     SteamAccount account = get_steam_data(steam_path);
     steam_name = account.has_name() ? *account.persona_name : "Unbekannt";
     steam_id = account.steam_id.value_or("--");
+    if (account.steam_id) adopt_found_steam_id(*account.steam_id);
     config_data["steam_name"] = steam_name;
     config_data["steam_id"] = steam_id;
     config_data["uID"] = 0;

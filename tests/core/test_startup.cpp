@@ -66,8 +66,17 @@ TEST_F(StartSequenceTest, FirstRunAsksForTheThreeFoldersThenWritesTheBanner) {
                   "    \"afk_hotkey\": \"<\"\n"
                   "}");
     EXPECT_EQ(*config, get_config());
-    // Uploads of this first run still send the ID the file held at start.
-    EXPECT_EQ(STEAM_ID, Json("0"));
+    // The portal refuses uploads under "0": this first run already sends the account found.
+    EXPECT_EQ(STEAM_ID, Json("76561198000000042"));
+}
+
+TEST_F(StartSequenceTest, AnIdTheFileHeldStaysTheUploadIdWhenThePromptFindsAnother) {
+    test::write_file(CONFIG_FILE, R"({"steam_id": "76561190000000001"})");
+    ScriptedPrompts prompts({steam, "/spiele/ets2", "/spiele/ats"});
+    auto config = start(prompts);
+    ASSERT_TRUE(config);
+    EXPECT_EQ((*config)["steam_id"], "76561198000000042");
+    EXPECT_EQ(STEAM_ID, Json("76561190000000001"));
 }
 
 TEST_F(StartSequenceTest, CancelledSteamPromptEndsWithoutAnyTrace) {

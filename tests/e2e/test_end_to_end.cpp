@@ -795,19 +795,17 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
     EXPECT_EQ(started.lines.back(), kQuitLine);
     expect_clean_log();
 
-    // The first run still sends the Steam ID it had before the folder was chosen, "0", which the
-    // portal refuses.
+    // The very first run already uploads under the account the Steam prompt found.
     auto telemetry = started.telemetry();
     ASSERT_FALSE(telemetry.empty());
     EXPECT_EQ(telemetry.front(), "[INFO] Telemetrie verbunden ✅ (ETS2)");
     telemetry.erase(telemetry.begin());
-    expect_upload_groups(telemetry,
-                         {literal(kUploadStart), literal("[DEBUG] SteamID : 0"),
-                          literal("[POST] [FEHLER] Telemetrie Daten nicht gespeichert."),
-                          literal("[POST] [FEHLER] AUTHENTIFIZIERUNG FEHLGESCHLAGEN"),
-                          literal("[POST] [FEHLER] SteamID: 0"), literal(kUploadEnd)},
-                         2);
-    EXPECT_EQ(portal->job_count(), 0);
+    expect_upload_groups(
+        telemetry,
+        {literal(kUploadStart), literal("[DEBUG] SteamID : " + kSteamId),
+         std::regex(R"(\[POST\] \[INFO\] Gespeichert\. Trucky AuftragsID: #\d+)"), literal(kUploadEnd)},
+        2);
+    EXPECT_GE(portal->job_count(), 2);
 
     // The quit takes the presence down.
     EXPECT_TRUE(eventually([&] { return discord.frames().back().opcode == 2; }, 5s));
