@@ -157,6 +157,7 @@ void TelemetryUI::setup_frames() {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
 
     main_frame = new QFrame(centralWidget());
+    main_frame->setObjectName("frame");
     auto* row = new QHBoxLayout(main_frame);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(0);

@@ -10,35 +10,53 @@
 
 namespace trelvik {
 
+// The toolkit's dark appearance with its "dark-blue" colours. Colours that a window gives itself
+// (menu bar, banner, bar and speed colours) are set on those widgets and win over these.
 void apply_dark_theme(QApplication& app) {
     QApplication::setStyle(QStyleFactory::create("Fusion"));
-    const QColor window("#242424"), frame("#2B2B2B"), text("#DCE4EE"), button("#1F6AA5");
+    const QColor window("#1A1A1A"), text("#D6D6D6"), button("#1F538D"), button_text("#DCE4EE");
     QPalette palette;
     palette.setColor(QPalette::Window, window);
     palette.setColor(QPalette::WindowText, text);
-    palette.setColor(QPalette::Base, QColor("#1D1E1E"));
-    palette.setColor(QPalette::AlternateBase, frame);
+    palette.setColor(QPalette::Base, QColor("#343638"));
+    palette.setColor(QPalette::AlternateBase, QColor("#292929"));
     palette.setColor(QPalette::Text, text);
     palette.setColor(QPalette::Button, button);
-    palette.setColor(QPalette::ButtonText, text);
+    palette.setColor(QPalette::ButtonText, button_text);
     palette.setColor(QPalette::Highlight, button);
-    palette.setColor(QPalette::HighlightedText, text);
-    palette.setColor(QPalette::ToolTipBase, frame);
+    palette.setColor(QPalette::HighlightedText, button_text);
+    palette.setColor(QPalette::ToolTipBase, QColor("#333333"));
     palette.setColor(QPalette::ToolTipText, text);
-    palette.setColor(QPalette::PlaceholderText, QColor("#8A8A8A"));
-    palette.setColor(QPalette::Disabled, QPalette::Text, QColor("#6B6B6B"));
-    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#6B6B6B"));
+    palette.setColor(QPalette::PlaceholderText, QColor("#9E9E9E"));
+    palette.setColor(QPalette::Disabled, QPalette::Text, QColor("#999999"));
+    palette.setColor(QPalette::Disabled, QPalette::ButtonText, QColor("#999999"));
     app.setPalette(palette);
+    app.setFont(ui_font(13));
     app.setStyleSheet(
-        "QPushButton { background-color: #1F6AA5; color: #DCE4EE; border: none; border-radius: 6px;"
+        "QMainWindow, QDialog { background-color: #1A1A1A; }"
+        "QLabel { color: #D6D6D6; }"
+        "QPushButton { background-color: #1F538D; color: #DCE4EE; border: none; border-radius: 6px;"
         " padding: 5px 10px; }"
-        "QPushButton:hover { background-color: #144870; }"
-        "QPushButton:disabled { background-color: #3A3A3A; color: #8A8A8A; }"
-        "QFrame#panel { background-color: #2B2B2B; border-radius: 6px; }"
+        "QPushButton:hover { background-color: #14375E; }"
+        "QPushButton:disabled { color: #999999; }"
+        "QFrame#frame { background-color: #212121; border-radius: 6px; }"
+        "QFrame#panel { background-color: #292929; border-radius: 6px; }"
         "QProgressBar { background-color: #4A4D50; border: none; border-radius: 4px; max-height: 8px; }"
-        "QLineEdit { background-color: #343638; color: #DCE4EE; border: 2px solid #565B5E;"
+        "QProgressBar::chunk { background-color: #1F538D; border-radius: 4px; }"
+        "QLineEdit { background-color: #343638; color: #D6D6D6; border: 2px solid #565B5E;"
         " border-radius: 6px; padding: 3px; }"
-        "QTextEdit, QPlainTextEdit { background-color: #1D1E1E; color: #DCE4EE; border-radius: 6px; }");
+        "QTextEdit, QPlainTextEdit { background-color: #333333; color: #D6D6D6; border: none;"
+        " border-radius: 6px; }"
+        "QScrollBar:vertical { background: transparent; width: 14px; margin: 2px; }"
+        "QScrollBar:horizontal { background: transparent; height: 14px; margin: 2px; }"
+        "QScrollBar::handle { background-color: #696969; border-radius: 5px; min-height: 20px; min-width: "
+        "20px; }"
+        "QScrollBar::handle:hover { background-color: #878787; }"
+        "QScrollBar::add-line, QScrollBar::sub-line { width: 0; height: 0; }"
+        "QScrollBar::add-page, QScrollBar::sub-page { background: transparent; }"
+        "QMenu { background-color: #333333; color: #D6D6D6; border-radius: 6px; padding: 2px; }"
+        "QMenu::item { padding: 4px 12px; border-radius: 4px; }"
+        "QMenu::item:selected { background-color: #474747; }");
 }
 
 QFont ui_font(int pixel_size, bool bold) {

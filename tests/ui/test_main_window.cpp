@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "core/app_paths.h"
+#include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "telemetry/telemetry_manager.h"
@@ -39,6 +40,11 @@ protected:
                       {"afk_hotkey", "f8"}};
         save_config(config);
         std::filesystem::remove(LOG_FILE);
+        STEAM_ID = "0";
+    }
+    void TearDown() override {
+        STEAM_ID = "0";
+        PortalTest::TearDown();
     }
 
     std::unique_ptr<TelemetryUI> make_window() {
@@ -108,15 +114,56 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
     QTRY_COMPARE_WITH_TIMEOUT(window->running_label->text(), QString("Status: ❌ getrennt"), 2000);
 }
 
-TEST_F(MainWindowTest, SteamCheckRunsWhenTheIdIsZero) {
-    config["steam_id"] = 0;
-    config["uID"] = 7;
+// The dark "dark-blue" theme as the window draws it: window, frame, frame inside the frame, button,
+// entry-free spots of each.
+TEST_F(MainWindowTest, DrawsTheDarkBlueTheme) {
     auto window = make_window();
-    EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
-    EXPECT_EQ(window->steam_name, "Straße");
-    EXPECT_EQ(window->steam_id, "76561198000000042");
-    EXPECT_EQ(get_config()["uID"], 0);
-    EXPECT_EQ(get_config()["steam_name"], "Straße");
+    const QImage whole = window->grab().toImage();
+    const QPoint below_frame = window->versions_label->mapTo(window.get(), QPoint(1, 1));
+    const QImage status = window->status_frame->grab().toImage();
+    const QImage button = window->afk_toggle->grab().toImage();
+    const QImage frame = window->main_frame->grab().toImage();
+    struct Spot {
+        const char* name;
+        QColor actual;
+        const char* expected;
+    } spots[] = {
+        {"window", whole.pixelColor(below_frame), "#1a1a1a"},
+        {"frame", frame.pixelColor(2, frame.height() / 2), "#212121"},
+        {"frame inside a frame", status.pixelColor(3, status.height() / 2), "#292929"},
+        {"button", button.pixelColor(4, button.height() / 2), "#1f538d"},
+    };
+    for (const Spot& spot : spots)
+        EXPECT_EQ(spot.actual.name().toStdString(), spot.expected) << spot.name;
+    EXPECT_EQ(QApplication::font().pixelSize(), 13);
+    EXPECT_EQ(window->steam_label->palette().color(QPalette::WindowText).name().toStdString(), "#d6d6d6");
+}
+
+TEST_F(MainWindowTest, SteamCheckRunsWhenTheIdOrNameIsEmpty) {
+    // The uploads of the run take a found account only when the configuration gave no ID.
+    struct Case {
+        const char* name;
+        Json steam_id, steam_name, upload_id_at_start, upload_id_after;
+    } cases[] = {
+        {"ID 0", 0, "Jörg", 0, "76561198000000042"},
+        {"ID missing from the file", nullptr, "Jörg", "0", "76561198000000042"},
+        {"name empty, ID stored", "76561190000000001", "", "76561190000000001", "76561190000000001"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LOG_FILE);
+        config["steam_id"] = c.steam_id;
+        config["steam_name"] = c.steam_name;
+        config["uID"] = 7;
+        STEAM_ID = c.upload_id_at_start;
+        auto window = make_window();
+        EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
+        EXPECT_EQ(window->steam_name, "Straße");
+        EXPECT_EQ(window->steam_id, "76561198000000042");
+        EXPECT_EQ(get_config()["uID"], 0);
+        EXPECT_EQ(get_config()["steam_name"], "Straße");
+        EXPECT_EQ(STEAM_ID, c.upload_id_after);
+    }
 }
 
 TEST_F(MainWindowTest, UpdateBannerJoinsThePanelBelowTheSteamName) {
