@@ -1,6 +1,12 @@
 #include "core/ui_dispatch.h"
 
+#include <atomic>
+#include <exception>
 #include <mutex>
+#include <string>
+#include <thread>
+
+#include "core/logger.h"
 
 namespace trelvik {
 namespace {
@@ -14,6 +20,8 @@ std::function<void(std::function<void()>)>& dispatcher() {
     static std::function<void(std::function<void()>)> instance;
     return instance;
 }
+
+std::atomic<int> background_tasks{0};
 
 }  // namespace
 
@@ -29,6 +37,32 @@ void post_to_ui(std::function<void()> task) {
 void set_ui_dispatcher(std::function<void(std::function<void()>)> new_dispatcher) {
     std::lock_guard lock(dispatcher_mutex());
     dispatcher() = std::move(new_dispatcher);
+}
+
+void run_in_background(std::function<void()> work) {
+    ++background_tasks;
+    try {
+        std::thread([work = std::move(work)]() mutable {
+            // An exception leaving a thread would end the process.
+            try {
+                work();
+            } catch (const std::exception& e) {
+                create_logger(std::string("[FEHLER] Hintergrundaufgabe abgebrochen: ") + e.what());
+            } catch (...) {
+                create_logger("[FEHLER] Hintergrundaufgabe abgebrochen");
+            }
+            // What work captured goes before the count says that it is done.
+            work = nullptr;
+            --background_tasks;
+        }).detach();
+    } catch (...) {
+        --background_tasks;
+        throw;
+    }
+}
+
+int background_tasks_running() {
+    return background_tasks;
 }
 
 }  // namespace trelvik

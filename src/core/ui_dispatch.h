@@ -11,4 +11,12 @@ void post_to_ui(std::function<void()> task);
 // Installed once by the UI at start.
 void set_ui_dispatcher(std::function<void(std::function<void()>)> dispatcher);
 
+// Runs work on a detached thread of its own, which never keeps the process alive; work hands what
+// it produces to the UI thread with post_to_ui. A failure that escapes work is logged. Throws
+// std::system_error when no thread can be started.
+void run_in_background(std::function<void()> work);
+
+// How many threads of run_in_background have not finished their work yet.
+int background_tasks_running();
+
 }  // namespace trelvik

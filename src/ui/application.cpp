@@ -17,9 +17,7 @@ void prepare_application(QApplication& app) {
     QApplication::setApplicationVersion(SCRIPT_VERSION);
     // Closing the main window sends the program to the background; only the quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    set_ui_dispatcher([&app](std::function<void()> task) {
-        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-    });
+    install_ui_dispatcher(app);
     QApplication::setWindowIcon(logo_icon());
 
     // Every text of the program is German, whatever the system's language.
@@ -28,6 +26,12 @@ void prepare_application(QApplication& app) {
                          QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
         QApplication::installTranslator(translator);
     }
+}
+
+void install_ui_dispatcher(QApplication& app) {
+    set_ui_dispatcher([&app](std::function<void()> task) {
+        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
+    });
 }
 
 }  // namespace trelvik

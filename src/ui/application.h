@@ -8,4 +8,7 @@ namespace trelvik {
 // message boxes and file choosers).
 void prepare_application(QApplication& app);
 
+// The hand-over alone: post_to_ui queues its tasks on the application object.
+void install_ui_dispatcher(QApplication& app);
+
 }  // namespace trelvik

@@ -10,21 +10,24 @@
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
-#include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
 #include <chrono>
 #include <exception>
+#include <functional>
+#include <thread>
 #include <utility>
 #include <vector>
 
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/ui_dispatch.h"
 #include "platform/error.h"
 #include "portal/http_client.h"
 #include "portal/truck_list.h"
@@ -111,26 +114,46 @@ std::string picture_url(const Json& truck, const char* key) {
     return it != truck.end() && it->is_string() ? it->get<std::string>() : std::string();
 }
 
-// Results keep the job order: 2i is truck i's picture, 2i+1 its plate.
-std::vector<std::optional<QImage>> load_pictures(QThreadPool& pool, const std::vector<Json>& trucks) {
-    std::vector<std::pair<std::string, QSize>> jobs;
+struct PictureJob {
+    std::size_t index;  // 2i is truck i's picture, 2i+1 its plate
+    std::string url;
+    QSize size;
+};
+
+std::vector<PictureJob> picture_jobs(const std::vector<Json>& trucks) {
+    std::vector<PictureJob> jobs;
     for (const Json& truck : trucks) {
-        jobs.emplace_back(picture_url(truck, "bild"), kTruckPicture);
-        jobs.emplace_back(picture_url(truck, "plate"), kPlatePicture);
+        jobs.push_back({jobs.size(), picture_url(truck, "bild"), kTruckPicture});
+        jobs.push_back({jobs.size(), picture_url(truck, "plate"), kPlatePicture});
     }
-    std::vector<std::optional<QImage>> results(jobs.size());
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (jobs[i].first.empty()) continue;
-        pool.start([&jobs, &results, i] {
-            // An exception must not leave a pool thread; the card goes without the picture.
+    return jobs;
+}
+
+// Runs lade_bild for every job on up to kPictureWorkers threads, the caller's among them, and hands
+// each picture to `arrived` as soon as it is there. Returns when every job has ended.
+void load_pictures(const std::vector<PictureJob>& jobs,
+                   const std::function<void(std::size_t, const QImage&)>& arrived) {
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < jobs.size(); i = next++) {
+            // A failure leaves the card without the picture and must not end the thread.
             try {
-                results[i] = lade_bild(jobs[i].first, jobs[i].second);
+                if (auto picture = lade_bild(jobs[i].url, jobs[i].size)) arrived(jobs[i].index, *picture);
             } catch (...) {
             }
-        });
+        }
+    };
+    std::vector<std::thread> helpers;
+    for (std::size_t n = 1; n < std::min<std::size_t>(kPictureWorkers, jobs.size()); ++n) {
+        try {
+            helpers.emplace_back(work);
+        } catch (const std::exception&) {
+            break;  // fewer helpers: the jobs still get done
+        }
     }
-    pool.waitForDone();
-    return results;
+    work();
+    for (std::thread& helper : helpers)
+        helper.join();
 }
 
 QFont card_font(int size, bool bold = false) {
@@ -200,20 +223,6 @@ QFrame* truck_card(const Json& truck, const std::optional<QImage>& bild, const s
     return card;
 }
 
-QWidget* cards_page(const std::vector<Json>& trucks, const std::vector<std::optional<QImage>>& pictures) {
-    auto* page = new QWidget;
-    auto* grid = new QGridLayout(page);
-    grid->setContentsMargins(15, 15, 15, 15);
-    grid->setSpacing(30);
-    grid->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    for (std::size_t i = 0; i < trucks.size(); ++i) {
-        const int index = static_cast<int>(i);
-        grid->addWidget(truck_card(trucks[i], pictures[2 * i], pictures[2 * i + 1]), index / kColumns,
-                        index % kColumns);
-    }
-    return page;
-}
-
 QWidget* message_page(const std::string& text) {
     auto* page = new QWidget;
     auto* layout = new QVBoxLayout(page);
@@ -240,6 +249,8 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     scroll_area = new QScrollArea;
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    // Empty until the first list is in.
+    scroll_area->setWidget(new QWidget);
     layout->addWidget(scroll_area);
 
     reload_timer = new QTimer(this);
@@ -247,36 +258,106 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     reload_timer->setInterval(kReloadMs);
     connect(reload_timer, &QTimer::timeout, this, [this] { daten_laden(); });
 
-    pool_ = new QThreadPool(this);
-    pool_->setMaxThreadCount(kPictureWorkers);
     limit_picture_decoding();
 }
 
 void FleetWindow::daten_laden() {
+    if (loading_) return;
     reload_timer->stop();
-    // Replacing the page deletes the previous cards and their pictures.
-    scroll_area->setWidget(new QWidget);
+    loading_ = true;
+    // The cards of the previous load stay until the new list is in.
+    try {
+        run_in_background([self = QPointer<FleetWindow>(this)] { load_in_background(self); });
+    } catch (const std::exception& e) {
+        create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
+        show_message(std::string("Fehler: ") + e.what());
+    }
+}
 
+// Every hand-over checks the window on the UI thread: it may have been closed meanwhile.
+void FleetWindow::load_in_background(const QPointer<FleetWindow>& self) {
     std::vector<Json> trucks;
     try {
         trucks = fetch_trucks();
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
-        scroll_area->setWidget(message_page(std::string("Fehler: ") + e.what()));
+        post_to_ui([self, text = std::string("Fehler: ") + e.what()] {
+            if (self) self->show_message(text);
+        });
         return;
     }
     if (trucks.empty()) {
-        scroll_area->setWidget(message_page("Keine Trucks gefunden"));
+        post_to_ui([self] {
+            if (self) self->show_message("Keine Trucks gefunden");
+        });
         return;
     }
-    const auto pictures = load_pictures(*pool_, trucks);
-    scroll_area->setWidget(cards_page(trucks, pictures));
+
+    // Cached pictures come with the cards, so that a reload shows them at once.
+    std::vector<std::optional<QImage>> pictures(2 * trucks.size());
+    std::vector<PictureJob> jobs;
+    for (PictureJob& job : picture_jobs(trucks)) {
+        if (job.url.empty()) continue;
+        pictures[job.index] = bild_cache().find(job.url);
+        if (!pictures[job.index]) jobs.push_back(std::move(job));
+    }
+    post_to_ui([self, trucks = std::move(trucks), pictures = std::move(pictures)]() mutable {
+        if (self) self->show_cards(std::move(trucks), std::move(pictures));
+    });
+    load_pictures(jobs, [&self](std::size_t index, const QImage& picture) {
+        post_to_ui([self, index, picture] {
+            if (self) self->show_picture(index, picture);
+        });
+    });
+    post_to_ui([self] {
+        if (self) self->load_finished();
+    });
+}
+
+void FleetWindow::show_message(const std::string& text) {
+    // Replacing the page deletes the previous cards and their pictures.
+    scroll_area->setWidget(message_page(text));
+    trucks_.clear();
+    pictures_.clear();
+    loading_ = false;
+}
+
+void FleetWindow::show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures) {
+    trucks_ = std::move(trucks);
+    pictures_ = std::move(pictures);
+    auto* page = new QWidget;
+    grid_ = new QGridLayout(page);
+    grid_->setContentsMargins(15, 15, 15, 15);
+    grid_->setSpacing(30);
+    grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
+    for (std::size_t i = 0; i < trucks_.size(); ++i) {
+        const int index = static_cast<int>(i);
+        grid_->addWidget(truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]), index / kColumns,
+                         index % kColumns);
+    }
+    scroll_area->setWidget(page);
+}
+
+void FleetWindow::show_picture(std::size_t job, const QImage& picture) {
+    if (!grid_ || job >= pictures_.size()) return;
+    pictures_[job] = picture;
+    // The card is built anew, so that the picture takes its place in the stack.
+    const std::size_t i = job / 2;
+    const int index = static_cast<int>(i);
+    QLayoutItem* item = grid_->itemAtPosition(index / kColumns, index % kColumns);
+    if (!item || !item->widget()) return;
+    QWidget* old_card = item->widget();
+    delete grid_->replaceWidget(old_card, truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]));
+    delete old_card;
+}
+
+void FleetWindow::load_finished() {
+    loading_ = false;
     reload_timer->start();
 }
 
 QWidget* open_fuhrpark(QWidget* main_window) {
     auto* window = new FleetWindow(main_window);
-    // Loading before showing: the window appears with its cards instead of unpainted.
     window->daten_laden();
     window->show();
     create_logger("[INFO] [Fuhrpark] Dialog geöffnet");

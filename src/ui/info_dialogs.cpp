@@ -6,13 +6,18 @@
 #include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
+#include <QPixmap>
+#include <QPointer>
 #include <QPushButton>
 #include <QUrl>
 #include <QVBoxLayout>
 
 #include <chrono>
+#include <exception>
+#include <utility>
 
 #include "core/constants.h"
+#include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
 #include "portal/http_client.h"
 #include "ui/theme.h"
@@ -55,7 +60,7 @@ const char* const kFeatureLines[] = {
 
 }  // namespace
 
-std::optional<QPixmap> fetch_logo() {
+std::optional<QImage> fetch_logo() {
     try {
         // Without a time-out an unreachable website would freeze the window for good.
         HttpResponse response =
@@ -65,8 +70,7 @@ std::optional<QPixmap> fetch_logo() {
         if (image.isNull()) return std::nullopt;
         // 150 x 90, then enlarged by 95 / 90: always 158 x 95, whatever the file's proportions.
         image = image.scaled(150, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        image = image.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return QPixmap::fromImage(image);
+        return image.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     } catch (const std::exception&) {
         return std::nullopt;
     }
@@ -90,12 +94,27 @@ InfoDialog::InfoDialog(QWidget* main_window, const QString& title, int width, in
     column_->setContentsMargins(0, 0, 0, 0);
     column_->setSpacing(0);
 
-    if (auto logo = fetch_logo()) {
-        logo_label = new QLabel(this);
-        logo_label->setPixmap(*logo);
-        logo_label->setContentsMargins(0, 10, 0, 5);
-        column_->addWidget(logo_label, 0, Qt::AlignHCenter);
+    // The answer is handed over only while the dialog still exists; it may be closed before.
+    logo_loading_ = true;
+    try {
+        run_in_background([self = QPointer<InfoDialog>(this)] {
+            std::optional<QImage> logo = fetch_logo();
+            post_to_ui([self, logo = std::move(logo)] {
+                if (!self) return;
+                self->logo_loading_ = false;
+                if (logo) self->show_logo(*logo);
+            });
+        });
+    } catch (const std::exception&) {
+        logo_loading_ = false;
     }
+}
+
+void InfoDialog::show_logo(const QImage& logo) {
+    logo_label = new QLabel(this);
+    logo_label->setPixmap(QPixmap::fromImage(logo));
+    logo_label->setContentsMargins(0, 10, 0, 5);
+    column_->insertWidget(0, logo_label, 0, Qt::AlignHCenter);
 }
 
 QLabel* InfoDialog::add_label(const std::string& text, int font_pixels, Qt::Alignment alignment, int top,

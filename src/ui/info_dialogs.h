@@ -1,7 +1,7 @@
 #pragma once
 
 #include <QDialog>
-#include <QPixmap>
+#include <QImage>
 
 #include <cstddef>
 #include <optional>
@@ -18,19 +18,23 @@ namespace trelvik {
 inline constexpr std::size_t kMaxLogoBytes = 4 * 1024 * 1024;
 
 // The company logo from the website, scaled to 158 x 95; nothing when it cannot be fetched or
-// decoded (no connection, an HTTP error status, a body that is no image). Blocks for at most 5 s.
-std::optional<QPixmap> fetch_logo();
+// decoded (no connection, an HTTP error status, a body that is no image). Blocks for at most 5 s;
+// safe on any thread, hence QImage, not QPixmap.
+std::optional<QImage> fetch_logo();
 
 // The website URL without its scheme, as the About box shows it.
 std::string without_scheme(const std::string& url);
 
 // Shared frame of the two information dialogs: icon, fixed size, input grab, logo at the top.
-// The texts are built even when the logo is missing.
+// The texts are built at once; the logo is fetched on a background thread and put in when it
+// arrives, or left out when it cannot be had.
 class InfoDialog : public QDialog {
 public:
-    QLabel* logo_label = nullptr;  // nothing when the logo could not be fetched
+    QLabel* logo_label = nullptr;  // nothing until the logo is in, and when it could not be fetched
     std::vector<QLabel*> labels;   // the text labels, top to bottom
     QPushButton* close_button = nullptr;
+
+    bool logo_loading() const { return logo_loading_; }
 
 protected:
     InfoDialog(QWidget* main_window, const QString& title, int width, int height);
@@ -39,6 +43,11 @@ protected:
     void add_close_button();
 
     QVBoxLayout* column_ = nullptr;
+
+private:
+    void show_logo(const QImage& logo);
+
+    bool logo_loading_ = false;
 };
 
 // "Über": name, version, credits and the website link.
@@ -61,8 +70,8 @@ public:
     explicit HistoryDialog(QWidget* main_window);
 };
 
-// Build the dialog (fetching the logo), show it application-modal and return; it deletes itself
-// on close.
+// Build the dialog, show it application-modal and return; the logo follows when it arrives. The
+// dialog deletes itself on close.
 UeberDialog* open_ueber_dialog(QWidget* main_window);
 HistoryDialog* open_version_dialog(QWidget* main_window);
 

@@ -6,6 +6,7 @@
 #include <QDesktopServices>
 #include <QImage>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
@@ -14,15 +15,19 @@
 
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
+#include "support/hanging_server.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/ui_stall_meter.h"
 #include "ui/info_dialogs.h"
 #include "ui/settings_dialog.h"
 
 namespace trelvik {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ScriptedServer;
 
 // Dialogs delete themselves on close through a deferred delete.
@@ -151,8 +156,15 @@ protected:
         std::filesystem::remove(LOG_FILE);
     }
     void TearDown() override {
+        // Logos still on their way are handed over before the next test's home replaces this one.
+        EXPECT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 15000));
+        QCoreApplication::sendPostedEvents();
         set_website_url(build::WEBSITE_URL);
         PortalTest::TearDown();
+    }
+
+    static bool logo_settled(InfoDialog* dialog) {
+        return QTest::qWaitFor([dialog] { return !dialog->logo_loading(); }, 10000);
     }
 
     QWidget main_window;
@@ -190,8 +202,10 @@ TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
     EXPECT_EQ(dialog->minimumSize(), dialog->maximumSize());
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
     EXPECT_TRUE(dialog->isVisible());
+    ASSERT_TRUE(logo_settled(dialog));
     ASSERT_NE(dialog->logo_label, nullptr);
     EXPECT_EQ(dialog->logo_label->pixmap().size(), QSize(158, 95));
+    EXPECT_EQ(dialog->layout()->indexOf(dialog->logo_label), 0);  // above the texts that came first
     ASSERT_EQ(website.received().size(), 1u);
     EXPECT_EQ(website.received()[0].path, "/uploads/Logo/logohell.png");
 
@@ -216,7 +230,9 @@ TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
     EXPECT_EQ(dialog->windowTitle(), "Änderungshistorie");
     EXPECT_EQ(dialog->size(), QSize(470, 730));
     EXPECT_EQ(dialog->windowModality(), Qt::ApplicationModal);
+    ASSERT_TRUE(logo_settled(dialog));
     ASSERT_NE(dialog->logo_label, nullptr);
+    EXPECT_EQ(dialog->layout()->indexOf(dialog->logo_label), 0);
     EXPECT_EQ(texts(dialog->labels), kHistoryTexts);
     EXPECT_EQ(dialog->close_button->text(), "Schließen");
     dialog->close();
@@ -227,6 +243,7 @@ TEST_F(InfoDialogTest, LogoIs158x95WhateverItsProportions) {
         ScriptedServer website(ScriptedServer::answer(200, png(size.width(), size.height())));
         set_website_url(website.url());
         auto* dialog = open_ueber_dialog(&main_window);
+        ASSERT_TRUE(logo_settled(dialog));
         ASSERT_NE(dialog->logo_label, nullptr) << size.width() << "x" << size.height();
         EXPECT_EQ(dialog->logo_label->pixmap().size(), QSize(158, 95));
         dialog->close();
@@ -258,6 +275,7 @@ TEST_F(InfoDialogTest, WithoutTheLogoTheDialogsShowTheirTexts) {
         }
         InfoDialog* dialogs[] = {open_ueber_dialog(&main_window), open_version_dialog(&main_window)};
         for (InfoDialog* dialog : dialogs) {
+            ASSERT_TRUE(logo_settled(dialog));
             EXPECT_EQ(dialog->logo_label, nullptr);
             EXPECT_TRUE(dialog->isVisible());
             EXPECT_FALSE(dialog->labels.empty());
@@ -266,6 +284,45 @@ TEST_F(InfoDialogTest, WithoutTheLogoTheDialogsShowTheirTexts) {
         }
         EXPECT_TRUE(test::log_messages().empty());
     }
+}
+
+TEST_F(InfoDialogTest, HangingLogoHoldsUpNeitherTheUiNorTheTexts) {
+    struct Case {
+        const char* name;
+        InfoDialog* (*open)(QWidget*);
+        std::size_t labels;
+    };
+    const Case cases[] = {
+        {"Über", [](QWidget* parent) -> InfoDialog* { return open_ueber_dialog(parent); }, 4},
+        {"Versionshinweis", [](QWidget* parent) -> InfoDialog* { return open_version_dialog(parent); },
+         kHistoryTexts.size()},
+    };
+    test::HangingServer website;
+    set_website_url(website.url());
+    int asked = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        test::UiStallMeter meter;
+        QPointer<QWidget> handle = c.open(&main_window);
+        auto* dialog = static_cast<InfoDialog*>(handle.data());
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(dialog->labels.size(), c.labels);
+        EXPECT_NE(dialog->close_button, nullptr);
+        EXPECT_EQ(dialog->logo_label, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return website.accepted() == asked + 1; }, 10000));
+        ++asked;
+        EXPECT_LT(meter.worst(), 1000ms) << "the UI thread stood still";
+
+        // Closed before its logo came.
+        dialog->close();
+        EXPECT_TRUE(closed_for_good(handle));
+    }
+    // The fetches end after their dialogs and hand their answers to nobody.
+    website.release();
+    ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+    QCoreApplication::sendPostedEvents();
+    EXPECT_TRUE(main_window.findChildren<InfoDialog*>().isEmpty());
+    EXPECT_TRUE(test::log_messages().empty());
 }
 
 // Takes what the program hands to the default browser.

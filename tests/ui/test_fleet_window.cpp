@@ -14,17 +14,22 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "core/ui_dispatch.h"
 #include "devportal/portal_server.h"
+#include "support/hanging_server.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/ui_stall_meter.h"
 
 namespace trelvik {
 namespace {
 
+using namespace std::chrono_literals;
 using test::ScriptedServer;
 
 std::string png(QSize size) {
@@ -103,6 +108,9 @@ protected:
         use_member(portal->members().at(0).uid);
     }
     void TearDown() override {
+        // Loads still running hand their results over before the next test's home replaces this one.
+        EXPECT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 15000));
+        QCoreApplication::sendPostedEvents();
         delete main_window;
         portal.reset();
         PortalTest::TearDown();
@@ -115,10 +123,22 @@ protected:
         return portal->add_member("765611980000" + std::to_string(next++), "Fahrer").uid;
     }
 
-    FleetWindow& open() {
+    FleetWindow& open_without_waiting() {
         auto* window = dynamic_cast<FleetWindow*>(open_fuhrpark(main_window));
         EXPECT_NE(window, nullptr);
         return *window;
+    }
+
+    // Opens the window and waits until its first load has ended.
+    FleetWindow& open() {
+        FleetWindow& window = open_without_waiting();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 15000));
+        return window;
+    }
+
+    static void load(FleetWindow& window) {
+        window.daten_laden();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 15000));
     }
 
     std::unique_ptr<devportal::PortalServer> portal;
@@ -229,6 +249,7 @@ TEST_F(FleetWindowTest, ReloadShowsNewTrucksWithCachedPicturesAtTheirFirstSize) 
     portal->add_truck(uid, {{"name", "Zweiter"}, {"bild", b}, {"plate", a}});
     ASSERT_TRUE(window.reload_timer->isActive());
     ASSERT_TRUE(QMetaObject::invokeMethod(window.reload_timer, "timeout"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 15000));
 
     const auto shown = cards(window);
     ASSERT_EQ(shown.size(), 2u);
@@ -295,7 +316,7 @@ TEST_F(FleetWindowTest, StoppedPortalShowsTheErrorAndEndsTheReloading) {
     ASSERT_EQ(cards(window).size(), 3u);
 
     portal->stop();
-    window.daten_laden();
+    load(window);
 
     EXPECT_TRUE(message(window).startsWith("Fehler: ")) << message(window).toStdString();
     EXPECT_TRUE(cards(window).empty());
@@ -320,10 +341,12 @@ TEST_F(FleetWindowTest, FailedAnswersShowTheirErrorAndNeverReload) {
         SCOPED_TRACE(c.body);
         ScriptedServer server(ScriptedServer::answer(c.status, c.body));
         set_portal_base_url(server.url());
+        std::filesystem::remove(LOG_FILE);
         FleetWindow& window = open();
         EXPECT_TRUE(message(window).startsWith(c.label)) << message(window).toStdString();
         EXPECT_FALSE(window.reload_timer->isActive());
-        EXPECT_EQ(test::log_messages().back(), "[INFO] [Fuhrpark] Dialog geöffnet");
+        EXPECT_EQ(count_lines("[INFO] [Fuhrpark] Dialog geöffnet"), 1u);
+        EXPECT_EQ(count_lines("[FEHLER] [Fuhrpark] Trucks nicht geladen: "), 1u);
     }
 
     set_portal_base_url(test::unreachable_url());
@@ -343,7 +366,7 @@ TEST_F(FleetWindowTest, EmptyListShowsKeineTrucksAndNeverReloads) {
         SCOPED_TRACE(body);
         ScriptedServer server(ScriptedServer::answer(200, body));
         set_portal_base_url(server.url());
-        window.daten_laden();
+        load(window);
         EXPECT_EQ(message(window), "Keine Trucks gefunden");
         EXPECT_FALSE(window.reload_timer->isActive());
     }
@@ -400,6 +423,99 @@ TEST_F(FleetWindowTest, SendsTheConfiguredMemberId) {
         EXPECT_EQ(received[i].path, "/Telemetry/trucks.php");
         EXPECT_TRUE(received[i].content_type.starts_with("application/x-www-form-urlencoded"));
         EXPECT_EQ(received[i].body, cases[i].body);
+    }
+}
+
+TEST_F(FleetWindowTest, HangingPicturesHoldUpNeitherTheUiNorTheCards) {
+    test::HangingServer hanging;
+    ScriptedServer pictures([](const httplib::Request&, httplib::Response& response) {
+        response.set_content(png({90, 60}), "image/png");
+    });
+    const Json list = {{"trucks",
+                        {{{"name", "Hängt"},
+                          {"city", "Bremen"},
+                          {"bild", hanging.url() + "/a.png"},
+                          {"plate", pictures.url() + "/p.png"}},
+                         {{"name", "Kommt"},
+                          {"city", "Kiel"},
+                          {"bild", pictures.url() + "/b.png"},
+                          {"plate", hanging.url() + "/q.png"}}}}};
+    ScriptedServer server(ScriptedServer::answer(200, list.dump()));
+    set_portal_base_url(server.url());
+
+    test::UiStallMeter meter;
+    FleetWindow& window = open_without_waiting();
+    // The texts come with the list and the pictures as they load; the hanging ones stay out.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto shown = cards(window);
+            return shown.size() == 2 && shown[0].plate == kPlate && shown[1].picture == kPicture;
+        },
+        10000));
+    auto shown = cards(window);
+    EXPECT_EQ(shown[0].name, "Hängt");
+    EXPECT_EQ(shown[0].city, "Derzeitiger Standort:\nBremen");
+    EXPECT_EQ(shown[0].picture, kNone);
+    EXPECT_EQ(shown[1].name, "Kommt");
+    EXPECT_EQ(shown[1].city, "Derzeitiger Standort:\nKiel");
+    EXPECT_EQ(shown[1].plate, kNone);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.accepted() == 2; }, 10000));
+    EXPECT_TRUE(window.loading());
+    EXPECT_FALSE(window.reload_timer->isActive());
+
+    // Asked again while pictures hang, no second load starts.
+    window.daten_laden();
+    ASSERT_TRUE(QMetaObject::invokeMethod(window.reload_timer, "timeout"));
+    EXPECT_LT(meter.worst(), 1000ms) << "the UI thread stood still";
+
+    hanging.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.reload_timer->isActive(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+    EXPECT_FALSE(window.loading());
+    shown = cards(window);
+    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown[0].picture, kNone);
+    EXPECT_EQ(shown[0].plate, kPlate);
+    EXPECT_EQ(shown[1].picture, kPicture);
+    EXPECT_EQ(shown[1].plate, kNone);
+    EXPECT_EQ(server.received().size(), 1u);
+    EXPECT_EQ(hanging.accepted(), 2);
+}
+
+TEST_F(FleetWindowTest, ClosingWhileALoadHangsIsSafe) {
+    struct Case {
+        const char* name;
+        bool list_hangs;  // else the pictures hang
+        std::string log_line;
+        std::size_t lines;
+    };
+    const Case cases[] = {
+        {"list", true, "[FEHLER] [Fuhrpark] Trucks nicht geladen: ", 1},
+        {"pictures", false, "[WARNUNG] [Fuhrpark] Bild nicht geladen", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LOG_FILE);
+        test::HangingServer hanging;
+        const Json list = {
+            {"trucks",
+             {{{"name", "A"}, {"bild", hanging.url() + "/a.png"}, {"plate", hanging.url() + "/b.png"}}}}};
+        ScriptedServer server(ScriptedServer::answer(200, list.dump()));
+        set_portal_base_url(c.list_hangs ? hanging.url() : server.url());
+
+        QPointer<FleetWindow> window = &open_without_waiting();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.accepted() == (c.list_hangs ? 1 : 2); }, 10000));
+        ASSERT_TRUE(window->loading());
+        window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_TRUE(window.isNull());
+
+        // The load ends after its window and hands its results to nobody.
+        hanging.release();
+        ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+        QCoreApplication::sendPostedEvents();
+        EXPECT_EQ(count_lines(c.log_line), c.lines);
+        EXPECT_TRUE(main_window->findChildren<QWidget*>().isEmpty());
     }
 }
 

@@ -2,8 +2,12 @@
 
 #include <QApplication>
 
+#include "ui/application.h"
+
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
+    // Results of background work reach the widgets as in the program.
+    trelvik::install_ui_dispatcher(app);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }
