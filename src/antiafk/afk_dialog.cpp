@@ -9,12 +9,16 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <cmath>
+#include <string_view>
 
 #include "antiafk/hotkey.h"
 #include "core/app_paths.h"
 #include "core/logger.h"
+#include "core/numfmt.h"
 #include "platform/key_names.h"
 
 namespace trelvik {
@@ -68,19 +72,38 @@ std::string keysym_name_from_qt(const QKeyEvent& event) {
     return character.empty() ? QKeySequence(key).toString().toLower().toStdString() : character;
 }
 
+// Whole minutes as digits ("5", not "5.0"), anything else in its shortest form ("0.5", "1e+300").
+std::string interval_text(double minutes) {
+    if (minutes == std::trunc(minutes) && std::fabs(minutes) < 9e15)
+        return std::to_string(static_cast<long long>(minutes));
+    return format_real(minutes);
+}
+
 }  // namespace
 
 long long parse_interval(const std::string& text) {
-    size_t first = text.find_first_not_of(" \t\n\r\f\v");
-    if (first == std::string::npos) return 5;
-    size_t last = text.find_last_not_of(" \t\n\r\f\v");
-    std::string number = text.substr(first, last - first + 1);
-    if (!number.empty() && number[0] == '+') number.erase(0, 1);
+    constexpr long long kDefault = 5;
+    std::string_view number(text);
+    const auto first = number.find_first_not_of(" \t\n\r\f\v");
+    if (first == std::string_view::npos) return kDefault;
+    number = number.substr(first, number.find_last_not_of(" \t\n\r\f\v") - first + 1);
+    // One sign at most, then digits only.
+    std::string_view digits = number;
+    if (digits[0] == '+' || digits[0] == '-') digits.remove_prefix(1);
+    const auto is_digit = [](char c) { return c >= '0' && c <= '9'; };
+    if (digits.empty() || !std::all_of(digits.begin(), digits.end(), is_digit)) return kDefault;
+    if (number[0] == '+') number.remove_prefix(1);  // from_chars takes a minus only
     long long value = 0;
     auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), value);
-    if (ec != std::errc() || end != number.data() + number.size() || number.empty() || number == "-")
-        return 5;
-    return value;
+    return ec == std::errc() ? value : kDefault;
+}
+
+double read_afk_interval(const Json& config) {
+    auto interval = config.find("afk_interval");
+    if (interval == config.end()) return 1;
+    if (!interval->is_number()) return 5;
+    const double minutes = interval->get<double>();
+    return std::isfinite(minutes) ? minutes : 5;
 }
 
 std::pair<std::string, unsigned> x11_key_of(const QKeyEvent& event) {
@@ -94,7 +117,7 @@ std::pair<std::string, unsigned> x11_key_of(const QKeyEvent& event) {
     return {name, state};
 }
 
-AFKDialog::AFKDialog(QWidget* parent, const std::string& text, long long interval)
+AFKDialog::AFKDialog(QWidget* parent, const std::string& text, double interval)
     : QDialog(parent), afk_text(text), afk_interval(interval) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Anti-AFK Einstellungen");
@@ -117,7 +140,7 @@ AFKDialog::AFKDialog(QWidget* parent, const std::string& text, long long interva
     grid->addWidget(text_entry, 0, 1, 1, 3);
 
     grid->addWidget(new QLabel("     Intervall (min):", this), 1, 0, Qt::AlignLeft);
-    interval_entry = new QLineEdit(q(std::to_string(afk_interval)), this);
+    interval_entry = new QLineEdit(q(interval_text(afk_interval)), this);
     interval_entry->setFixedWidth(80 + 5 + 20);
     interval_entry->setStyleSheet("margin: 5px 20px 5px 5px;");
     grid->addWidget(interval_entry, 1, 1, Qt::AlignLeft);
@@ -140,6 +163,11 @@ AFKDialog::AFKDialog(QWidget* parent, const std::string& text, long long interva
     connect(hotkey_button, &QPushButton::clicked, this, [this] { start_listening(); });
     connect(save_button, &QPushButton::clicked, this, [this] { apply(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { close(); });
+
+    // Only clicks press the buttons: Space or Return on a focused hotkey button would restart the
+    // capture that just took that key.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
 }
 
 AFKDialog::~AFKDialog() {
@@ -169,6 +197,12 @@ bool AFKDialog::eventFilter(QObject* watched, QEvent* event) {
     }
     // The key still reaches its widget: typed into an entry, it is also inserted there.
     return false;
+}
+
+void AFKDialog::keyPressEvent(QKeyEvent* event) {
+    // Not QDialog's: Escape would close the dialog and Return click a button, while both are keys
+    // that a capture takes as the hotkey.
+    QWidget::keyPressEvent(event);
 }
 
 void AFKDialog::on_key_press(const std::string& keysym, unsigned state) {

@@ -15,7 +15,7 @@ namespace trelvik {
 // Edits the Anti-AFK text, interval and hotkey; the hotkey is captured from a key press.
 class AFKDialog : public QDialog {
 public:
-    AFKDialog(QWidget* parent, const std::string& text, long long interval);
+    AFKDialog(QWidget* parent, const std::string& text, double interval);
     ~AFKDialog() override;
 
     void start_listening();
@@ -24,7 +24,7 @@ public:
     void apply();
 
     std::string afk_text;
-    long long afk_interval;
+    double afk_interval;
     std::string afk_hotkey;
     Json config;
     bool listening = false;
@@ -36,6 +36,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     void stop_listening();
@@ -43,6 +44,10 @@ private:
 
 // The interval as typed: a whole decimal number with optional sign and blanks around it, else 5.
 long long parse_interval(const std::string& text);
+
+// The configuration's `afk_interval` in minutes, fractions kept: 1 when missing, 5 when it is not
+// a finite number (a hand-edited file).
+double read_afk_interval(const Json& config);
 
 // The X11 keysym name and state bits of a Qt key event, on every platform.
 std::pair<std::string, unsigned> x11_key_of(const QKeyEvent& event);

@@ -1,5 +1,6 @@
 #include "core/numfmt.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -37,6 +38,13 @@ double round_half_even(double value) {
     if (diff < 0.5) return floor_value;
     if (diff > 0.5) return floor_value + 1.0;
     return std::fmod(floor_value, 2.0) == 0.0 ? floor_value : floor_value + 1.0;
+}
+
+long long round_to_whole(double value) {
+    constexpr double kLimit = 9e15;
+    if (!std::isfinite(value)) return 0;
+    // Clamped before the conversion: converting a double beyond the integer's range is undefined.
+    return static_cast<long long>(round_half_even(std::clamp(value, -kLimit, kLimit)));
 }
 
 std::string format_fixed2(double value) {

@@ -130,7 +130,7 @@ void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample, s
     scale = sample->scale;
     speedmph = sample->speed;
     speedkmh = sample->speed * 3.6;
-    speed = static_cast<long long>(round_half_even(speedkmh));
+    speed = round_to_whole(speedkmh);
     total_distance = sample->plannedDistanceKm;
     const double left_km = round2(sample->routeDistance / 1000);
     reaming_distance = total_distance - left_km;
@@ -156,7 +156,7 @@ void TelemetryManager::dummy_pass(std::string& step) {
     running = true;
     game.store("ETS2");
     scale = kDummyScale;
-    speed = static_cast<long long>(round_half_even(seams_.uniform(0, 93)));
+    speed = round_to_whole(seams_.uniform(0, 93));
     total_distance = static_cast<double>(kDummyTotal);
     route_distance = seams_.uniform(20, 1000);
     reaming_distance = kDummyTotal - route_distance;

@@ -113,8 +113,7 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
     if (ats_path != "notset") install_scs_telemetry_dll(ats_path.value_or(""), "ATS");
 
     afk_text = optional_text(config_data, "afk_text").value_or("Hallo!");
-    auto interval = config_data.find("afk_interval");
-    afk_interval = interval != config_data.end() && interval->is_number() ? interval->get<long long>() : 1;
+    afk_interval = read_afk_interval(config_data);
     afk_hotkey = optional_text(config_data, "afk_hotkey").value_or("<");
     afk_active = false;
     speed = 0;
@@ -346,7 +345,7 @@ void TelemetryUI::toggle_afk() {
 
 void TelemetryUI::send_afk_if_needed() {
     double now = seams_.wall_clock();
-    if (now - last_afk_time < static_cast<double>(afk_interval) * 60) return;
+    if (now - last_afk_time < afk_interval * 60) return;
     // Set first, so that a failed attempt also waits a whole interval.
     last_afk_time = now;
     try {
@@ -364,9 +363,7 @@ void TelemetryUI::send_afk_if_needed() {
 
 void TelemetryUI::open_afk_dialog() {
     Json reading = load_config();
-    auto interval = reading.find("afk_interval");
-    long long minutes = interval != reading.end() && interval->is_number() ? interval->get<long long>() : 1;
-    auto* dialog = new AFKDialog(this, text_or(reading, "afk_text", ""), minutes);
+    auto* dialog = new AFKDialog(this, text_or(reading, "afk_text", ""), read_afk_interval(reading));
     dialog->show();
     if (dialog->afk_text.empty()) return;
     afk_text = dialog->afk_text;

@@ -68,7 +68,7 @@ public:
     std::optional<std::string> steam_path, ets2_path, ats_path;
     std::string steam_name, steam_id;
     std::string afk_text;
-    long long afk_interval = 1;
+    double afk_interval = 1;  // minutes
     std::string afk_hotkey;
     bool afk_active = false;
     double last_afk_time = 0;

@@ -2,6 +2,7 @@
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -88,6 +89,16 @@ SettingsDialog::SettingsDialog(QWidget* main_window, Prompts& prompts)
 
     connect(save_button, &QPushButton::clicked, this, [this] { apply(); });
     connect(cancel_button, &QPushButton::clicked, this, [this] { close(); });
+
+    // Only clicks press the buttons: a focused "Durchsuchen" would open its chooser again on Space.
+    for (QPushButton* button : findChildren<QPushButton*>())
+        button->setFocusPolicy(Qt::NoFocus);
+}
+
+void SettingsDialog::keyPressEvent(QKeyEvent* event) {
+    // Not QDialog's: Escape would close the dialog unsaved and Return in any path entry would click
+    // the first button, the Steam row's "Durchsuchen".
+    QWidget::keyPressEvent(event);
 }
 
 std::function<void()> SettingsDialog::make_browse(const std::string& key) {

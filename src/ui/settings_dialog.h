@@ -9,6 +9,7 @@
 #include "core/config.h"
 #include "core/prompts.h"
 
+class QKeyEvent;
 class QLineEdit;
 class QPushButton;
 
@@ -30,6 +31,9 @@ public:
     std::map<std::string, QPushButton*> browse_buttons;
     QPushButton* save_button = nullptr;
     QPushButton* cancel_button = nullptr;
+
+protected:
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     std::function<void()> make_browse(const std::string& key);

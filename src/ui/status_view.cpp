@@ -45,9 +45,7 @@ std::string speed_colour(long long speed) {
 }
 
 long long rounded_km(double route_distance) {
-    double rounded = round_half_even(route_distance);
-    if (!std::isfinite(rounded)) return 0;
-    return static_cast<long long>(std::clamp(rounded, -9e15, 9e15));
+    return round_to_whole(route_distance);
 }
 
 StatusView compute_status_view(const ManagerSnapshot& s) {

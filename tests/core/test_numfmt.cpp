@@ -40,6 +40,24 @@ TEST(NumberTexts, HalvesGoToTheEvenNeighbour) {
         EXPECT_EQ(format_fixed2(value), text) << value;
 }
 
+TEST(NumberTexts, WholeNumbersStayInRange) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, long long> cases[] = {
+        {89.5, 90},
+        {-2.5, -2},
+        {0.49, 0},
+        {1e300, 9'000'000'000'000'000},
+        {-1e300, -9'000'000'000'000'000},
+        {9.5e15, 9'000'000'000'000'000},
+        {std::nan(""), 0},
+        {inf, 0},
+        {-inf, 0},
+        {-0.0, 0},
+    };
+    for (auto [value, whole] : cases)
+        EXPECT_EQ(round_to_whole(value), whole) << value;
+}
+
 TEST(NumberTexts, JsonValuesInLogLines) {
     const std::pair<Json, const char*> cases[] = {
         {Json("abc"), "abc"},

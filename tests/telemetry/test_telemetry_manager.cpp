@@ -2,12 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <deque>
+#include <limits>
 #include <variant>
 
 #include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "telemetry/telemetry_layout.h"
 
 namespace trelvik {
 namespace {
@@ -117,6 +120,37 @@ TEST_F(TelemetryManagerTest, ReadingsBecomeTheJobState) {
     EXPECT_TRUE(portal.received().empty());
     for (const std::string& line : test::log_messages())
         EXPECT_EQ(line.find("Speicherung"), std::string::npos);
+}
+
+// A malformed block can report any speed; the whole km/h stay a usable number.
+TEST_F(TelemetryManagerTest, SpeedsBeyondAnyTruckStayInRange) {
+    const auto through_block = [](double speed) {
+        TelemetrySample s = job_sample(1, "");
+        s.speed = speed;
+        std::vector<unsigned char> block(TELEMETRY_BLOCK_SIZE, 0);
+        encode_telemetry_block(s, block);
+        return decode_telemetry_block(block)->speed;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const std::pair<double, long long> cases[] = {
+        {1e300, 9'000'000'000'000'000},
+        {-1e300, -9'000'000'000'000'000},
+        {through_block(1e300), 9'000'000'000'000'000},
+        {std::nan(""), 0},
+        {inf, 0},
+        {-inf, 0},
+        {25, 90},
+    };
+    for (auto [speed, kmh] : cases) {
+        SCOPED_TRACE(speed);
+        make_manager(false);
+        TelemetrySample s = job_sample(1, "");
+        s.speed = speed;
+        source->readings = {s};
+        EXPECT_EQ(pass_at(0ms), 1000ms);
+        EXPECT_TRUE(manager->running);
+        EXPECT_EQ(manager->speed, kmh);
+    }
 }
 
 TEST_F(TelemetryManagerTest, NoGameMeansNoSample) {

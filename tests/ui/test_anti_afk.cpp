@@ -5,9 +5,13 @@
 #include <QClipboard>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <cmath>
+#include <limits>
 
 #include "antiafk/afk_dialog.h"
 #include "core/app_paths.h"
@@ -36,14 +40,19 @@ protected:
                       {"afk_hotkey", "<"},
                       {"unbekannt", {{"a", 1}}}};
         save_config(config);
+        window = make_window(config);
+        std::filesystem::remove(LOG_FILE);
+    }
+
+    std::unique_ptr<TelemetryUI> make_window(const Json& startup_config) {
         TelemetryUI::Seams seams;
         seams.prompts = &prompts;
         seams.start_background_threads = false;
         seams.exit_process = [](int) {};
         seams.wall_clock = [this] { return now; };
-        window = std::make_unique<TelemetryUI>(config, seams);
-        window->after_id->stop();  // the tests run the sender themselves
-        std::filesystem::remove(LOG_FILE);
+        auto made = std::make_unique<TelemetryUI>(startup_config, seams);
+        made->after_id->stop();  // the tests run the sender themselves
+        return made;
     }
 
     std::vector<std::string> sent_lines() {
@@ -117,6 +126,63 @@ TEST_F(AntiAfkTest, IntervalRules) {
     EXPECT_EQ(sent_lines().size(), 6u);
 }
 
+TEST_F(AntiAfkTest, HalfAMinuteFromTheConfigurationIsThirtySeconds) {
+    config["afk_interval"] = 0.5;
+    window = make_window(config);
+    std::filesystem::remove(LOG_FILE);
+    TelemetryManager manager(false);
+    manager.running = true;
+    window->set_telemetry_manager(&manager);
+    window->toggle_afk();
+    for (double at : {1'000'000.0, 1'000'029.9, 1'000'030.0}) {
+        now = at;
+        window->update_ui_loop();
+        window->after_id->stop();
+    }
+    EXPECT_EQ(sent_lines().size(), 2u);
+}
+
+// Read at the start and at every opening of the dialog; a hand-edited file may hold anything.
+TEST_F(AntiAfkTest, IntervalFromTheConfigurationIsMinutesAsARealNumber) {
+    struct Case {
+        const char* name;
+        std::optional<Json> stored;
+        double minutes;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"whole", Json(3), 3, "3"},
+        {"half a minute", Json(0.5), 0.5, "0.5"},
+        {"negative", Json(-2), -2, "-2"},
+        {"beyond any whole number type", Json(1e300), 1e300, "1e+300"},
+        {"text", Json("abc"), 5, "5"},
+        {"not a number", Json(std::nan("")), 5, "5"},
+        {"infinite", Json(std::numeric_limits<double>::infinity()), 5, "5"},
+        {"null", Json(nullptr), 5, "5"},
+        {"a truth value", Json(true), 5, "5"},
+        {"missing", std::nullopt, 1, "1"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Json stored = config;
+        if (c.stored) {
+            stored["afk_interval"] = *c.stored;
+        } else {
+            stored.erase("afk_interval");
+        }
+        save_config(stored);
+        window = make_window(stored);
+        EXPECT_EQ(window->afk_interval, c.minutes);
+
+        window->open_afk_dialog();
+        auto* dialog = window->findChild<AFKDialog*>();
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog->interval_entry->text().toStdString(), c.shown);
+        EXPECT_EQ(window->afk_interval, c.minutes);
+        dialog->close();
+    }
+}
+
 TEST_F(AntiAfkTest, DialogCapturesTheHotkey) {
     struct Case {
         const char* keysym;
@@ -166,6 +232,64 @@ TEST_F(AntiAfkTest, KeyPressesInTheDialogReachTheCapture) {
     dialog->close();
 }
 
+// A dialog the user works in: shown, and its window holding the keyboard focus.
+bool activated(QWidget* dialog) {
+    dialog->show();
+    dialog->activateWindow();
+    return QTest::qWaitFor([dialog] { return dialog->isActiveWindow(); }, 3000);
+}
+
+// Keys go to the capture and the entries; only clicks press the buttons or close the dialog.
+TEST_F(AntiAfkTest, KeysNeverPressAButtonOrCloseTheDialog) {
+    struct Key {
+        const char* name;
+        Qt::Key key;
+        const char* stored;
+    };
+    const Key keys[] = {{"Escape", Qt::Key_Escape, "esc"},
+                        {"Return", Qt::Key_Return, "enter"},
+                        {"Space", Qt::Key_Space, "space"}};
+    struct Focus {
+        const char* name;
+        bool capture;
+        QLineEdit* AFKDialog::*entry;  // none: wherever the click on the hotkey button left it
+    };
+    const Focus focuses[] = {
+        {"capture, focus after the click", true, nullptr},
+        {"capture, text entry", true, &AFKDialog::text_entry},
+        {"capture, interval entry", true, &AFKDialog::interval_entry},
+        {"no capture, text entry", false, &AFKDialog::text_entry},
+        {"no capture, interval entry", false, &AFKDialog::interval_entry},
+    };
+    for (const Key& k : keys) {
+        for (const Focus& f : focuses) {
+            SCOPED_TRACE(std::string(k.name) + ", " + f.name);
+            QPointer<AFKDialog> dialog = new AFKDialog(window.get(), "/p", 5);
+            ASSERT_TRUE(activated(dialog));
+            if (f.entry) (dialog->*f.entry)->setFocus();
+            if (f.capture) {
+                QTest::mouseClick(dialog->hotkey_button, Qt::LeftButton);
+                ASSERT_TRUE(dialog->listening);
+            }
+            QWidget* target = QApplication::focusWidget();
+            ASSERT_TRUE(target && dialog->isAncestorOf(target));
+            QTest::keyClick(target, k.key);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+            if (dialog.isNull()) {
+                ADD_FAILURE() << "the key closed the dialog";
+                continue;
+            }
+            EXPECT_TRUE(dialog->isVisible());
+            EXPECT_FALSE(dialog->listening);
+            const std::string hotkey = f.capture ? k.stored : "<";
+            EXPECT_EQ(dialog->afk_hotkey, hotkey);
+            EXPECT_EQ(dialog->hotkey_button->text().toStdString(), f.capture ? "Hotkey: " + hotkey : hotkey);
+            dialog->close();
+        }
+    }
+}
+
 TEST_F(AntiAfkTest, SaveWritesTheSettingsAndCancelWritesNothing) {
     window->open_afk_dialog();
     auto* dialog = window->findChild<AFKDialog*>();
@@ -207,9 +331,9 @@ TEST_F(AntiAfkTest, SaveWritesTheSettingsAndCancelWritesNothing) {
 }
 
 TEST(AntiAfkInterval, WholeNumbersOrFive) {
-    const std::pair<const char*, long long> cases[] = {{"7", 7}, {" 12 ", 12}, {"-3", -3}, {"+4", 4},
-                                                       {"0", 0}, {"", 5},      {"abc", 5}, {"1.5", 5},
-                                                       {"-", 5}, {"9x", 5},    {"  ", 5}};
+    const std::pair<const char*, long long> cases[] = {
+        {"7", 7},   {" 12 ", 12}, {"-3", -3}, {"+4", 4}, {"0", 0},   {"", 5},    {"abc", 5},
+        {"1.5", 5}, {"-", 5},     {"9x", 5},  {"  ", 5}, {"+-3", 5}, {"-+3", 5}, {"++3", 5}};
     for (auto [text, minutes] : cases)
         EXPECT_EQ(parse_interval(text), minutes) << text;
 }

@@ -1,6 +1,7 @@
 // The path settings, About and version-notes dialogs under the test display.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -119,6 +120,49 @@ TEST_F(SettingsDialogTest, CancelAndTheCloseControlWriteNothing) {
         EXPECT_TRUE(closed_for_good(dialog));
         EXPECT_EQ(test::read_file(CONFIG_FILE), before);
         EXPECT_TRUE(test::log_messages().empty());
+    }
+}
+
+// Keys go to the entries; only clicks press the buttons or close the dialog.
+TEST_F(SettingsDialogTest, KeysNeverPressAButtonOrCloseTheDialog) {
+    struct Case {
+        const char* name;
+        const char* entry;   // takes the focus before the key
+        const char* browse;  // clicked (and the chooser cancelled) before the key
+        Qt::Key key;
+    };
+    const Case cases[] = {
+        {"Return in the Steam path", "steam_path", nullptr, Qt::Key_Return},
+        {"Return in the ETS2 path", "ets2_path", nullptr, Qt::Key_Return},
+        {"Return in the ATS path", "ats_path", nullptr, Qt::Key_Return},
+        {"Escape in a path", "ets2_path", nullptr, Qt::Key_Escape},
+        {"Space after Durchsuchen", nullptr, "ats_path", Qt::Key_Space},
+        {"Return after Durchsuchen", nullptr, "ats_path", Qt::Key_Return},
+        {"Escape after Durchsuchen", nullptr, "ats_path", Qt::Key_Escape},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QPointer<SettingsDialog> dialog = open(Json{{"steam_path", "/spiele/Steam"}, {"ats_path", "notset"}});
+        dialog->activateWindow();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return dialog->isActiveWindow(); }, 3000));
+        prompts.asked.clear();
+        if (c.entry) dialog->path_entries.at(c.entry)->setFocus();
+        if (c.browse) {
+            prompts.will_answer(std::nullopt);
+            QTest::mouseClick(dialog->browse_buttons.at(c.browse), Qt::LeftButton);
+        }
+        QWidget* target = QApplication::focusWidget();
+        ASSERT_TRUE(target && dialog->isAncestorOf(target));
+        QTest::keyClick(target, c.key);
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+
+        if (dialog.isNull()) {
+            ADD_FAILURE() << "the key closed the dialog";
+            continue;
+        }
+        EXPECT_TRUE(dialog->isVisible());
+        EXPECT_EQ(prompts.asked.size(), c.browse ? 1u : 0u);
+        dialog->close();
     }
 }
 
