@@ -206,7 +206,7 @@ QFrame* truck_card(const Json& truck, const std::optional<QImage>& bild, const s
     auto* card = new QFrame;
     card->setObjectName("truck_card");
     card->setStyleSheet(
-        "QFrame#truck_card { background-color: #2B2B2B; border: 1px solid #565B5E; border-radius: 15px; }");
+        "QFrame#truck_card { background-color: #292929; border: 1px solid #474747; border-radius: 15px; }");
     card->setFixedWidth(kCardWidth);
     card->setMinimumHeight(kCardHeight);
 
@@ -249,6 +249,8 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     scroll_area = new QScrollArea;
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
+    // The area is the theme's frame; the cards in it are frames inside a frame.
+    scroll_area->setObjectName("frame");
     // Empty until the first list is in.
     scroll_area->setWidget(new QWidget);
     layout->addWidget(scroll_area);

@@ -36,7 +36,7 @@ void apply_dark_theme(QApplication& app) {
         "QMainWindow, QDialog { background-color: #1A1A1A; }"
         "QLabel { color: #D6D6D6; }"
         "QPushButton { background-color: #1F538D; color: #DCE4EE; border: none; border-radius: 6px;"
-        " padding: 5px 10px; }"
+        " padding: 5px 6px; }"
         "QPushButton:hover { background-color: #14375E; }"
         "QPushButton:disabled { color: #999999; }"
         "QFrame#frame { background-color: #212121; border-radius: 6px; }"
