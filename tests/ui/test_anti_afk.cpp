@@ -88,11 +88,11 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
     game.show();
     game.activateWindow();
     game.setFocus();
-    QTRY_VERIFY_WITH_TIMEOUT(game.hasFocus(), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return game.hasFocus(); }, 3000));
 
     window->toggle_afk();
     window->send_afk_if_needed();
-    QTRY_COMPARE_WITH_TIMEOUT(enter.count(), 1, 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return enter.count() == 1; }, 3000)) << enter.count();
     EXPECT_EQ(game.text(), "y/p hallo");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/p hallo");
     EXPECT_EQ(sent_lines(), std::vector<std::string>{"[INFO] Anti-AFK Text gesendet: /p hallo"});
@@ -322,7 +322,7 @@ TEST_F(AntiAfkTest, SaveWritesTheSettingsAndCancelWritesNothing) {
 
     std::string before = test::read_file(CONFIG_FILE);
     window->open_afk_dialog();
-    QTRY_VERIFY(window->findChildren<AFKDialog*>().size() == 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<AFKDialog*>().size() == 1; }));
     dialog = window->findChild<AFKDialog*>();
     EXPECT_EQ(window->afk_hotkey, "f8");
     dialog->text_entry->setText("verworfen");

@@ -166,10 +166,10 @@ protected:
 TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
     NotificationPeer notifications;
     TrayHost tray;
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(window->tray_icon != nullptr, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon != nullptr; }, 5000));
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(notifications.calls(), std::vector<std::string>{kToast});
     EXPECT_EQ(live_icons(), 1);
@@ -180,7 +180,7 @@ TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
 
     tray_action("Wiederherstellen")->trigger();
     EXPECT_EQ(window->tray_icon, nullptr);
-    QTRY_COMPARE(live_icons(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live_icons() == 0; })) << live_icons();
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(test::log_messages(),
               (std::vector<std::string>{"[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter",
@@ -190,13 +190,14 @@ TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
 TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
     NotificationPeer notifications;
     TrayHost tray;
-    QTRY_VERIFY_WITH_TIMEOUT(QSystemTrayIcon::isSystemTrayAvailable(), 10000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
     window->showNormal();  // restored through the taskbar: the icon stays
     window->close();
-    QTRY_COMPARE_WITH_TIMEOUT(notifications.calls().size(), size_t{2}, 5000);
-    QTRY_VERIFY_WITH_TIMEOUT(window->findChildren<QSystemTrayIcon*>().size() == 1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.calls().size() == 2; }, 5000))
+        << notifications.calls().size();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QSystemTrayIcon*>().size() == 1; }, 5000));
     EXPECT_EQ(live_icons(), 1);
 
     tray_action("Beenden")->trigger();
@@ -209,7 +210,8 @@ TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
 TEST_F(BackgroundModeTest, WithoutTrayOrNotificationServiceTheWindowStaysMinimised) {
     ASSERT_FALSE(QSystemTrayIcon::isSystemTrayAvailable());
     window->close();
-    QTRY_COMPARE_WITH_TIMEOUT(test::log_messages().size(), size_t{3}, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([] { return test::log_messages().size() == 3; }, 5000))
+        << test::log_messages().size();
     auto log = test::log_messages();
     EXPECT_EQ(log[0], "[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter");
     EXPECT_EQ(log[1].rfind("[WARNUNG] Hinweis konnte nicht angezeigt werden: ", 0), 0u) << log[1];

@@ -165,7 +165,8 @@ TEST_F(LogViewerTest, RefreshFollowsTheFileAndStaysAtTheEnd) {
 
     // The window's own timer brings the next lines.
     append_file(shown, "[INFO] vom Timer\n");
-    QTRY_COMPARE_WITH_TIMEOUT(window->text_box->toPlainText().endsWith("[INFO] vom Timer\n"), true, 3000);
+    EXPECT_TRUE(QTest::qWaitFor(
+        [&] { return window->text_box->toPlainText().endsWith("[INFO] vom Timer\n"); }, 3000));
 
     QPointer<QTimer> timer = window->refresh_timer;
     window->close();

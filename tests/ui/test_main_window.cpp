@@ -111,7 +111,8 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
     EXPECT_EQ(log[1], "Die Trelvik Telemetrie hat die neuste Version");
 
     // The first tick comes 100 ms after construction.
-    QTRY_COMPARE_WITH_TIMEOUT(window->running_label->text(), QString("Status: ❌ getrennt"), 2000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return window->running_label->text() == "Status: ❌ getrennt"; }, 2000))
+        << window->running_label->text().toStdString();
 }
 
 // The dark "dark-blue" theme as the window draws it: window, frame, frame inside the frame, button,
