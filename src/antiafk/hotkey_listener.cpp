@@ -9,8 +9,8 @@
 
 namespace trelvik {
 
-std::unique_ptr<platform::GlobalKeyListener> start_hotkey_listener(const std::string& afk_hotkey,
-                                                                   std::function<void()> toggle_afk) {
+std::function<void(const platform::GlobalKeyEvent&)> make_hotkey_handler(const std::string& afk_hotkey,
+                                                                         std::function<void()> toggle_afk) {
     const std::string hotkey_str = lower_case(afk_hotkey);
     auto activate = [hotkey_str, toggle_afk = std::move(toggle_afk)] {
         create_logger("Hotkey erkannt: " + hotkey_str);
@@ -34,7 +34,9 @@ std::unique_ptr<platform::GlobalKeyListener> start_hotkey_listener(const std::st
     }
 
     // The listener thread must survive whatever the handlers throw.
-    auto guarded = [on_key = std::move(on_key)](const platform::GlobalKeyEvent& event) {
+    return [on_key = std::move(on_key)](const platform::GlobalKeyEvent& event) {
+        // Not even shown to the matcher: a Ctrl the sender holds for its paste is not the user's.
+        if (event.self_typed) return;
         try {
             on_key(event);
         } catch (const std::exception& e) {
@@ -43,8 +45,12 @@ std::unique_ptr<platform::GlobalKeyListener> start_hotkey_listener(const std::st
             create_logger("[FEHLER] Hotkey-Listener Fehler: unbekannter Fehler");
         }
     };
+}
+
+std::unique_ptr<platform::GlobalKeyListener> start_hotkey_listener(const std::string& afk_hotkey,
+                                                                   std::function<void()> toggle_afk) {
     try {
-        return platform::start_global_key_listener(std::move(guarded));
+        return platform::start_global_key_listener(make_hotkey_handler(afk_hotkey, std::move(toggle_afk)));
     } catch (const std::exception&) {
         return nullptr;
     }

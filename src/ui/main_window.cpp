@@ -18,6 +18,7 @@
 #include <utility>
 
 #include "antiafk/afk_dialog.h"
+#include "antiafk/afk_keystrokes.h"
 #include "antiafk/hotkey_listener.h"
 #include "core/constants.h"
 #include "core/logger.h"
@@ -350,11 +351,7 @@ void TelemetryUI::send_afk_if_needed() {
     last_afk_time = now;
     try {
         QGuiApplication::clipboard()->setText(q(afk_text));
-        platform::KeyboardSynth& keyboard = platform::keyboard_synth();
-        keyboard.tap("y");
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        keyboard.combo({"ctrl", "v"});
-        keyboard.tap("enter");
+        type_afk_keystrokes(platform::keyboard_synth());
         create_logger("[INFO] Anti-AFK Text gesendet: " + afk_text);
     } catch (const std::exception& e) {
         create_logger(std::string("[WARNUNG] Fehler beim Anti-AFK senden: ") + e.what());

@@ -1,8 +1,11 @@
+#include "antiafk/afk_keystrokes.h"
 #include "antiafk/hotkey.h"
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
+#include "platform/linux/own_key_events.h"
+#include "support/eventually.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -18,6 +21,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <optional>
 #include <stdexcept>
@@ -233,18 +237,53 @@ TEST(HotkeyMatcher, RepeatFlagAloneDoesNotFire) {
     EXPECT_TRUE(matcher.feed({"F8", "", 0, 74, true, false}));
 }
 
+TEST(OwnKeyEvents, TakesOnlyTheEventRightAfterOurRequest) {
+    // One recorded item: a FakeInput request (ours or another client's) or a key event, and for an
+    // event whether it counts as ours.
+    struct Item {
+        enum { our_request, other_request, event } kind;
+        unsigned keycode;
+        bool press;
+        bool own = false;
+    };
+    struct Case {
+        const char* name;
+        std::vector<Item> stream;
+    };
+    const Case cases[] = {
+        {"our press and release",
+         {{Item::our_request, kY, true},
+          {Item::event, kY, true, true},
+          {Item::our_request, kY, false},
+          {Item::event, kY, false, true}}},
+        {"another client's request", {{Item::other_request, kY, true}, {Item::event, kY, true}}},
+        {"a key without any request", {{Item::event, kY, true}}},
+        {"only one event per request",
+         {{Item::our_request, kY, true}, {Item::event, kY, true, true}, {Item::event, kY, true}}},
+        // Releasing a key that is not down makes no event; the user's next one is not taken for it.
+        {"request without its event",
+         {{Item::our_request, kY, false}, {Item::event, kX, true}, {Item::event, kY, false}}},
+        {"another client in between",
+         {{Item::our_request, kY, true}, {Item::other_request, kY, true}, {Item::event, kY, true}}},
+        {"event of another key", {{Item::our_request, kY, true}, {Item::event, kX, true}}},
+        {"press for a release", {{Item::our_request, kY, false}, {Item::event, kY, true}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        platform::OwnKeyEvents own;
+        for (std::size_t i = 0; i < c.stream.size(); ++i) {
+            const Item& item = c.stream[i];
+            if (item.kind == Item::event) {
+                EXPECT_EQ(own.is_own(item.keycode, item.press), item.own) << "item " << i;
+            } else {
+                own.request(item.kind == Item::our_request, item.keycode, item.press);
+            }
+        }
+    }
+}
+
 // ---------------------------------------------------------------------------------------------
 // Against the X server of the test session.
-
-template <typename Predicate>
-bool wait_for(Predicate done, std::chrono::milliseconds limit = 3000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(10ms);
-    }
-    return true;
-}
 
 // Every event a raw listener sees, for checking what was typed.
 class Recorder {
@@ -253,13 +292,17 @@ public:
         : listener_(platform::start_global_key_listener([this](const GlobalKeyEvent& e) { add(e); })) {}
 
     std::vector<GlobalKeyEvent> wait_for_count(std::size_t count) {
-        wait_for([&] { return size() >= count; });
+        test::eventually([&] { return size() >= count; }, 3s);
         std::lock_guard lock(mutex_);
         return events_;
     }
     std::size_t size() {
         std::lock_guard lock(mutex_);
         return events_.size();
+    }
+    std::vector<GlobalKeyEvent> events() {
+        std::lock_guard lock(mutex_);
+        return events_;
     }
 
 private:
@@ -273,7 +316,8 @@ private:
     std::unique_ptr<platform::GlobalKeyListener> listener_;
 };
 
-// Presses and holds single keys for the tests; the product itself only taps.
+// Keys from a connection of its own, as the user or another program presses them; the listener
+// must not take them for the synthesiser's.
 class RawKeys {
 public:
     RawKeys() : display_(XOpenDisplay(nullptr)) {
@@ -295,6 +339,13 @@ public:
         XTestFakeKeyEvent(display_, code, False, CurrentTime);
         XSync(display_, False);
         held_.erase(std::remove(held_.begin(), held_.end(), code), held_.end());
+    }
+    // Presses the keys in order and releases them in reverse, as the user types a combination.
+    void type(std::initializer_list<const char*> keysyms) {
+        for (const char* keysym : keysyms)
+            press(code(keysym));
+        for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym)
+            release(code(*keysym));
     }
 
 private:
@@ -334,6 +385,22 @@ TEST(KeyboardSynth, TapAndComboReachTheServerAsOneGesture) {
     EXPECT_EQ(events[0].keycode, events[1].keycode);
     EXPECT_EQ(events[3].state & 4, 4u) << "v is pressed while Control is down";
     EXPECT_EQ(events[6].character, "");
+}
+
+TEST(GlobalKeyListener, MarksThisProcesssOwnKeystrokesOnly) {
+    RawKeys user;  // another connection, as another program or the user's keyboard
+    Recorder recorder;
+    platform::keyboard_synth().tap("y");
+    user.type({"y"});
+    platform::keyboard_synth().combo({"ctrl", "v"});
+    user.type({"Control_L", "v"});
+    const auto events = recorder.wait_for_count(12);
+    std::vector<std::string> marked;
+    for (const GlobalKeyEvent& e : events)
+        marked.push_back((e.press ? "+" : "-") + e.keysym_name + (e.self_typed ? " (own)" : ""));
+    EXPECT_EQ(marked, (std::vector<std::string>{"+y (own)", "-y (own)", "+y", "-y", "+Control_L (own)",
+                                                "+v (own)", "-v (own)", "-Control_L (own)", "+Control_L",
+                                                "+v", "-v", "-Control_L"}));
 }
 
 TEST(KeyboardSynth, AddsShiftForAnUpperLevelCharacter) {
@@ -410,8 +477,14 @@ TEST(GlobalKeyListener, MarksAutoRepeatOfAHeldKey) {
     // Longer than the server's auto-repeat delay (660 ms on Xvfb).
     std::this_thread::sleep_for(1000ms);
     keys.release(f8);
-    wait_for([&] { return recorder.size() >= 3; });
-    const auto events = recorder.wait_for_count(3);
+    // The release is the sign that every repeat before it has come through.
+    std::vector<GlobalKeyEvent> events;
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            events = recorder.events();
+            return !events.empty() && !events.back().press;
+        },
+        3s));
     ASSERT_GE(events.size(), 3u) << "the server did not repeat the key";
     EXPECT_FALSE(events.front().repeat);
     EXPECT_FALSE(events.back().press);
@@ -454,6 +527,21 @@ protected:
     std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey) {
         return start_hotkey_listener(hotkey, [this] { ++toggles_; });
     }
+    // The hotkey's own handler on a listener that also watches for the sentinel key: once the
+    // sentinel has come through, so has every key before it.
+    std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
+        auto handler = make_hotkey_handler(hotkey, [this] { ++toggles_; });
+        return platform::start_global_key_listener([this, handler](const GlobalKeyEvent& event) {
+            handler(event);
+            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++sentinels_seen_;
+        });
+    }
+    // The user presses the sentinel; true once the listener has taken it.
+    bool settle() {
+        const int expected = ++sentinels_sent_;
+        user.type({"F12"});
+        return test::eventually([&] { return sentinels_seen_ >= expected; }, 5s);
+    }
     std::size_t posted() {
         std::lock_guard lock(mutex_);
         return tasks_.size();
@@ -474,32 +562,55 @@ protected:
         return std::count(lines.begin(), lines.end(), line);
     }
 
+    RawKeys user;
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
     int toggles_ = 0;
+    int sentinels_sent_ = 0;
+    std::atomic<int> sentinels_seen_ = 0;
 };
 
 TEST_F(HotkeyListenerTest, DefaultLessKeyTogglesOnTheUiThread) {
     auto listener = start("<");
     ASSERT_NE(listener, nullptr);
-    platform::keyboard_synth().tap(",");  // the comma key gives "less" only with Shift on this layout
-    platform::keyboard_synth().tap("<");
-    ASSERT_TRUE(wait_for([&] { return posted() == 1; }));
+    user.type({"comma"});  // the comma key gives "less" only with Shift on this layout
+    user.type({"less"});
+    ASSERT_TRUE(test::eventually([&] { return posted() == 1; }, 3s));
     EXPECT_EQ(toggles_, 0) << "the toggle must wait for the UI thread";
     EXPECT_EQ(run_posted(), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: <"), 1);
 }
 
 TEST_F(HotkeyListenerTest, CombinationNeedsItsModifier) {
-    auto listener = start("Ctrl+Y");
+    auto listener = listen("Ctrl+Y");
     ASSERT_NE(listener, nullptr);
-    platform::keyboard_synth().tap("y");
-    platform::keyboard_synth().combo({"shift", "y"});
-    platform::keyboard_synth().combo({"ctrl", "y"});
-    ASSERT_TRUE(wait_for([&] { return posted() >= 1; }));
-    std::this_thread::sleep_for(100ms);
+    user.type({"y"});
+    user.type({"Shift_L", "y"});
+    user.type({"Control_L", "y"});
+    ASSERT_TRUE(settle());
     EXPECT_EQ(run_posted(), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: ctrl+y"), 1);
+}
+
+// With "y" or "enter" as the hotkey, every send would switch Anti-AFK straight off again.
+TEST_F(HotkeyListenerTest, SendersOwnKeystrokesNeverFireTheUsersDo) {
+    struct Case {
+        const char* hotkey;
+        std::initializer_list<const char*> user_keys;
+    };
+    const Case cases[] = {{"y", {"y"}}, {"enter", {"Return"}}, {"ctrl+v", {"Control_L", "v"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hotkey);
+        auto listener = listen(c.hotkey);
+        ASSERT_NE(listener, nullptr);
+        type_afk_keystrokes(platform::keyboard_synth());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(posted(), 0u) << "the sender's own keys fired the hotkey";
+        user.type(c.user_keys);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(run_posted(), 1) << "the user's key did not fire the hotkey";
+        EXPECT_EQ(count_of(std::string("Hotkey erkannt: ") + c.hotkey), 1);
+    }
 }
 
 TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
@@ -515,7 +626,7 @@ TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
     keys.release(space);
     keys.press(space);
     keys.release(space);
-    ASSERT_TRUE(wait_for([&] { return posted() >= 4; }));
+    ASSERT_TRUE(test::eventually([&] { return posted() >= 4; }, 3s));
     std::this_thread::sleep_for(100ms);
     EXPECT_GT(recorder.size(), 5u) << "the server did not repeat the key";
     EXPECT_EQ(run_posted(), 4);
@@ -530,9 +641,9 @@ TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
     });
     auto listener = start("<");
     ASSERT_NE(listener, nullptr);
-    platform::keyboard_synth().tap("<");
-    platform::keyboard_synth().tap("<");
-    ASSERT_TRUE(wait_for([&] { return attempts == 2; }));
+    user.type({"less"});
+    user.type({"less"});
+    ASSERT_TRUE(test::eventually([&] { return attempts == 2; }, 3s));
     EXPECT_EQ(count_of("[FEHLER] Hotkey-Listener Fehler: Fenster weg"), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: <"), 2);
 }

@@ -430,6 +430,10 @@ Stroke find_stroke(const std::string& key, HKL layout) {
     return {LOBYTE(scan), modifiers};
 }
 
+// Goes with every key we inject, so that our own hook can tell them from the user's. Injection alone
+// does not: macro tools and on-screen keyboards inject what the user means to type.
+constexpr ULONG_PTR kOwnInputMarker = 0x54524C56;  // "TRLV"
+
 void add_key(std::vector<INPUT>& inputs, WORD vk, bool down, HKL layout) {
     INPUT input{};
     input.type = INPUT_KEYBOARD;
@@ -437,6 +441,7 @@ void add_key(std::vector<INPUT>& inputs, WORD vk, bool down, HKL layout) {
     // Games that read the keyboard directly look at the scan code, not the virtual key.
     input.ki.wScan = static_cast<WORD>(MapVirtualKeyExW(vk, MAPVK_VK_TO_VSC, layout));
     input.ki.dwFlags = (down ? 0 : KEYEVENTF_KEYUP) | (is_extended_key(vk) ? KEYEVENTF_EXTENDEDKEY : 0);
+    input.ki.dwExtraInfo = kOwnInputMarker;
     inputs.push_back(input);
 }
 
@@ -579,6 +584,7 @@ private:
         event.press = press;
         event.repeat = press && down_[event.keycode];
         down_[event.keycode] = press;
+        event.self_typed = (key.flags & LLKHF_INJECTED) != 0 && key.dwExtraInfo == kOwnInputMarker;
         event.state = modifier_state();
         describe(event, vk, key.scanCode, extended);
         update_key_state(vk, press, event.repeat);
