@@ -211,6 +211,8 @@ void TelemetryUI::setup_frames() {
     eta_label = new QLabel(status_frame);
     eta_label->setFont(ui_font(13));
     eta_label->setAlignment(Qt::AlignCenter);
+    // A long arrival text in a wide font wraps at a blank instead of losing its ends.
+    eta_label->setWordWrap(true);
     eta_label->hide();
 
     speed_label = new QLabel(q("Geschwindigkeit: " + std::to_string(speed) + " km/h"), status_frame);
