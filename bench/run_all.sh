@@ -47,7 +47,11 @@ run tick_discord "$bin/bench_tick" --discord "$socket" || failed+=(tick_discord)
 sed -i 's/^FIGURE tick\./FIGURE tick_discord./' "$results/tick_discord.out"
 
 run log_viewer "$bin/bench_log_viewer" || failed+=(log_viewer)
-run steady_state "$here/steady_state.sh" "$bin" "$seconds" 5 || failed+=(steady_state)
+run steady_http "$here/steady_state.sh" "$bin" "$seconds" 5 http || failed+=(steady_http)
+if [ -x "$bin/trelvik-telemetrie-https" ]; then
+    run steady_https "$here/steady_state.sh" "$bin" "$seconds" 5 https "$bin/trelvik-telemetrie-https" ||
+        failed+=(steady_https)
+fi
 
 cat "$results"/*.out | grep '^FIGURE ' >"$results/figures.txt" || true
 awk '
@@ -58,15 +62,24 @@ awk '
     }
     function ticks(label, key) { row(label, v(key ".median"), v(key ".p99"), "", "median < 100") }
     END {
-        s = "steady."; l = "log_refresh."
+        l = "log_refresh."
         print ""
         row("Figure", "value", "", "", "target")
         rule = "--------------"
         row("----------------------------------------------", rule, rule, rule, "--------------------")
-        row("steady CPU, % of a core: program / bare", v(s "program.cpu_percent"), v(s "bare.cpu_percent"),
-            "", "program < 0.5")
-        row("steady VmRSS MiB: program / bare / ratio", v(s "program.rss_mib"), v(s "bare.rss_mib"),
-            v(s "rss_ratio"), "ratio <= 1.5")
+        split("https http", schemes, " ")
+        for (i = 1; i <= 2; i++) {
+            s = "steady_" schemes[i] "."; n = schemes[i] " portal"
+            row(n ", CPU % of a core: program / bare", v(s "program.cpu_percent"), v(s "bare.cpu_percent"),
+                "", i == 1 ? "program <= 0.5" : "")
+            row(n ", Private_Dirty MiB: prog / bare / x", v(s "program.private_mib"), v(s "bare.private_mib"),
+                v(s "private_ratio"), i == 1 ? "ratio <= 2" : "")
+            row(n ", VmRSS MiB: program / bare / ratio", v(s "program.rss_mib"), v(s "bare.rss_mib"),
+                v(s "rss_ratio"), i == 1 ? "ratio <= 1.5" : "")
+            row(n ", PSS / Anonymous MiB of the program", v(s "program.pss_mib"), v(s "program.anon_mib"), "", "")
+            row(n ", connections / uploads", v(s "connections"), v(s "uploads"), "",
+                i == 1 ? "one connection" : "")
+        }
         ticks("tick us, job unchanged: median / p99", "tick.unchanged")
         ticks("tick us, values change: median / p99", "tick.changing_each_10th")
         ticks("tick us, Discord connected: median / p99", "tick_discord.unchanged")

@@ -17,8 +17,16 @@ if port_in_use; then
 fi
 
 ./scripts/install-deps.sh
-cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF \
-    -DTRELVIK_BUILD_BENCH=ON >/dev/null
+# The program's portal address is compiled in: a copy built for an https portal first, then the
+# build for the http one (only what reads the address is built again).
+configure() {
+    cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF \
+        -DTRELVIK_BUILD_BENCH=ON -DTRELVIK_PORTAL_URL="$1" >/dev/null
+}
+configure https://127.0.0.1:8765
+cmake --build build-bench --target trelvik-telemetrie
+cp build-bench/bin/trelvik-telemetrie build-bench/bin/trelvik-telemetrie-https
+configure http://127.0.0.1:8765
 cmake --build build-bench
 ./scripts/test-session.sh bench/run_all.sh build-bench/bin "$PWD/build-bench/bench-results"
 echo
