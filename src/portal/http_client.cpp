@@ -191,15 +191,42 @@ private:
 
 thread_local ThreadNetwork this_thread_network;
 
+// What ends a request early on this side.
+enum class Failure { none, timeout, too_large };
+
+QNetworkRequest request_for(const Exchange& exchange, qint64 body_size) {
+    QNetworkRequest request(exchange.url);
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    if (exchange.content_type) request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.content_type);
+    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
+    request.setHeader(QNetworkRequest::ContentLengthHeader, body_size);
+    return request;
+}
+
+// The answer, or the error that ended the request.
+HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
+                     const QList<QSslError>& certificate_errors, const Exchange& exchange) {
+    if (failure == Failure::timeout) throw Error(http_timeout_message(exchange.timeout));
+    if (failure == Failure::too_large) throw Error(http_too_large_message(exchange.max_body));
+    const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const QNetworkReply::NetworkError error = reply.error();
+    // Errors from 201 on are Qt's names for HTTP statuses: answers like any other.
+    const bool answered =
+        status.isValid() &&
+        (error == QNetworkReply::NoError ||
+         (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
+         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
+    if (answered) return {status.toInt(), std::move(body)};
+    if (error == QNetworkReply::SslHandshakeFailedError && !certificate_errors.isEmpty())
+        throw Error(certificate_refusal(certificate_errors));
+    if (error == QNetworkReply::NoError) throw Error("Ungültige HTTP-Antwort: kein Status");
+    throw Error(network_failure(error, reply.errorString(), exchange.authority, status.isValid()));
+}
+
 // The request on the calling thread, waited for in a local event loop until the answer is whole or
 // the one time-out for everything has passed.
 HttpResponse exchange_here(const Exchange& exchange) {
     QNetworkAccessManager& manager = this_thread_network.manager();
-    QNetworkRequest request(exchange.url);
-    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
-    if (exchange.content_type) request.setHeader(QNetworkRequest::ContentTypeHeader, exchange.content_type);
-
-    enum class Failure { none, timeout, too_large };
     Failure failure = Failure::none;
     std::string body;
     QList<QSslError> certificate_errors;
@@ -213,8 +240,7 @@ HttpResponse exchange_here(const Exchange& exchange) {
     // once more, an upload the portal may already have stored among them; unable to read the body
     // again, it ends the request with an error instead.
     OneShotBody body_device(exchange.body ? QByteArray::fromStdString(*exchange.body) : QByteArray());
-    request.setAttribute(QNetworkRequest::DoNotBufferUploadDataAttribute, true);
-    request.setHeader(QNetworkRequest::ContentLengthHeader, body_device.size());
+    const QNetworkRequest request = request_for(exchange, body_device.size());
     const std::unique_ptr<QNetworkReply> reply(exchange.body
                                                    ? manager.post(request, &body_device)
                                                    : manager.sendCustomRequest(request, "GET", &body_device));
@@ -250,26 +276,8 @@ HttpResponse exchange_here(const Exchange& exchange) {
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
-
-    if (failure == Failure::timeout) throw Error(http_timeout_message(exchange.timeout));
-    if (failure == Failure::too_large) throw Error(http_too_large_message(exchange.max_body));
-    const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
-    const QNetworkReply::NetworkError error = reply->error();
-    // Errors from 201 on are Qt's names for HTTP statuses: answers like any other.
-    const bool answered =
-        status.isValid() &&
-        (error == QNetworkReply::NoError ||
-         (error >= QNetworkReply::ContentAccessDenied && error <= QNetworkReply::UnknownContentError) ||
-         (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
-    if (!answered) {
-        if (error == QNetworkReply::SslHandshakeFailedError && !certificate_errors.isEmpty())
-            throw Error(certificate_refusal(certificate_errors));
-        if (error == QNetworkReply::NoError) throw Error("Ungültige HTTP-Antwort: kein Status");
-        throw Error(network_failure(error, reply->errorString(), exchange.authority, status.isValid()));
-    }
-    take();
-    if (failure == Failure::too_large) throw Error(http_too_large_message(exchange.max_body));
-    return {status.toInt(), std::move(body)};
+    if (failure == Failure::none) take();
+    return outcome(*reply, failure, std::move(body), certificate_errors, exchange);
 }
 
 // Requests of the application's thread run on a thread of their own while that thread waits, as it
