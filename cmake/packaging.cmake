@@ -27,8 +27,6 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "Trelvik Spedition")
 set(CPACK_DEBIAN_PACKAGE_SECTION utils)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-# Opened on the first https request rather than linked, so dpkg-shlibdeps cannot see it.
-set(CPACK_DEBIAN_PACKAGE_DEPENDS "libssl3")
 # Loaded at run time, so dpkg-shlibdeps cannot see them: the German Qt texts, fonts for the windows
 # and the emoji in them, CA certificates for an https portal, a Secret Service to keep the API key.
 set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

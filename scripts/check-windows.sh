@@ -5,6 +5,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 compiler=x86_64-w64-mingw32-g++-posix
 status=0
+shopt -s nullglob
 for source in src/platform/*.cpp src/platform/windows/*.cpp; do
     if ! "$compiler" -std=c++20 -Wall -Wextra -Wpedantic -Werror -fsyntax-only -DUNICODE -D_UNICODE \
         -Isrc "$source"; then

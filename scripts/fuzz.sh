@@ -8,7 +8,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-targets=(keyvalues config answer telemetry frames hotkey http)
+targets=(keyvalues config answer telemetry frames hotkey)
 
 ./scripts/install-deps.sh
 build=build-fuzz

@@ -18,10 +18,12 @@ inline constexpr std::size_t kMaxJsonBody = 4 * 1024 * 1024;
 
 using FormFields = std::vector<std::pair<std::string, std::string>>;
 
-// Blocking requests with one overall time-out for connecting and answering. Certificates are
-// checked, redirects are not followed, and nothing but the body identifies the caller. Every
-// failure to get a whole answer (connection, name resolution, TLS, time-out, an answer over
-// max_body) throws trelvik::Error with a readable message; any HTTP status is an answer.
+// Blocking requests over Qt's network access, with one overall time-out for connecting and
+// answering. Certificates are checked, redirects are not followed, no cookie is kept, and nothing
+// but the body identifies the caller. Every failure to get a whole answer (connection, name
+// resolution, TLS, time-out, an answer over max_body) throws trelvik::Error with a readable German
+// message; any HTTP status is an answer. Callable from any thread while the Qt application exists;
+// each thread keeps its connections for its next requests.
 HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout,
                       std::size_t max_body = kMaxJsonBody);
 HttpResponse http_post_json(const std::string& url, const std::string& json_body,

@@ -1034,14 +1034,16 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
                                                                                      << request_log;
     }
 
-    // One connection per request, all to the portal; an upload cut short by the quit may have
-    // connected without its request being logged.
+    // Every connection to the portal, and kept: the start's requests share one, the uploads of the
+    // telemetry thread another (the portal keeps an idle connection longer than the second between
+    // two uploads); an upload cut short by the quit may have connected without its request being
+    // logged.
     std::vector<std::string> peers = log_messages(test::read_file(connections));
     ASSERT_FALSE(peers.empty()) << "the preloaded recorder noted nothing";
     for (const std::string& peer : peers)
         EXPECT_EQ(peer, "127.0.0.1 8765");
-    EXPECT_GE(peers.size(), requests.size());
-    EXPECT_LE(peers.size(), requests.size() + 1);
+    EXPECT_GE(requests.size(), 4u);
+    EXPECT_LE(peers.size(), 3u) << requests.size() << " requests";
 }
 
 }  // namespace

@@ -1,12 +1,19 @@
 #include "portal/http_client.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <memory>
+#include <mutex>
+#include <set>
 #include <thread>
+#include <vector>
 
 #include "platform/error.h"
 #include "support/scripted_server.h"
@@ -23,6 +30,8 @@ using test::TlsServer;
 TEST(HttpClient, RequestsReachTheServerAsSentAndAnyStatusIsAnAnswer) {
     ScriptedServer server([](const httplib::Request& request, httplib::Response& response) {
         response.status = request.path == "/fehlt" ? 404 : 200;
+        // Nothing may come back with a later request.
+        response.set_header("Set-Cookie", "sitzung=geheim; Path=/");
         response.set_content("antwort:" + request.path, "text/plain");
     });
 
@@ -45,9 +54,19 @@ TEST(HttpClient, RequestsReachTheServerAsSentAndAnyStatusIsAnAnswer) {
     EXPECT_EQ(received[3].content_type, "application/json");
     EXPECT_EQ(received[4].content_type, "application/x-www-form-urlencoded");
     EXPECT_EQ(received[4].body, "uID=12&name=J%C3%B6rg%20%26%20S%C3%B6hne");
+    // What Qt's client sends of its own accord, and nothing else: no cookie, no credentials, no name
+    // of the program (Qt's fixed User-Agent names none). httplib adds the peer's addresses.
+    const std::set<std::string> allowed = {
+        "Host",           "Connection",  "Accept-Encoding", "Accept-Language", "User-Agent", "Content-Type",
+        "Content-Length", "REMOTE_ADDR", "REMOTE_PORT",     "LOCAL_ADDR",      "LOCAL_PORT"};
     for (const auto& request : received) {
-        for (const char* header : {"Cookie", "Authorization", "User-Agent", "Expect"}) {
-            EXPECT_FALSE(request.headers.count(header)) << header << " sent to " << request.path;
+        for (const auto& [name, value] : request.headers) {
+            EXPECT_TRUE(allowed.count(name)) << name << ": " << value << " sent to " << request.path;
+        }
+        EXPECT_EQ(request.headers.count("Cookie"), 0u) << request.path;
+        const auto agent = request.headers.find("User-Agent");
+        if (agent != request.headers.end()) {
+            EXPECT_EQ(agent->second, "Mozilla/5.0") << request.path;
         }
     }
 }
@@ -92,12 +111,92 @@ TEST(HttpClient, FailuresThrowReadableErrors) {
     }
 }
 
+// Picture addresses come from the portal's answers: nothing but a plain web address is requested.
+TEST(HttpClient, WhatIsNoPlainWebAddressIsRefused) {
+    const char* refused[] = {
+        "ftp://h.de/",           "file:///etc/hostname", "h.de/x",          "http://user:pw@h.de/",
+        "http://h.de:0/",        "http://h.de:70000/",   "http://h.de:8a/", "http://h de/",
+        "http://h.de/a\r\nX: y", "http://[::1/",         "http:///x",       "http://h.de/\x7f",
+        "http://[::1]x/",        "data:text/plain,x",    "qrc:/x",
+    };
+    for (const char* url : refused) {
+        SCOPED_TRACE(url);
+        try {
+            http_get(url, 5s);
+            ADD_FAILURE() << "requested";
+        } catch (const Error& e) {
+            const std::string message = e.what();
+            EXPECT_TRUE(message.rfind("Ungültige Adresse: ", 0) == 0 ||
+                        message.rfind("Nur http- und https-", 0) == 0)
+                << message;
+        }
+    }
+}
+
+// The telemetry thread, the fleet window's and the dialogs' threads are plain std::threads: each gets
+// a manager of its own, reuses its connection and takes the manager along when it ends.
+TEST(HttpClient, PlainThreadsGetTheirAnswersOverAConnectionEach) {
+    ScriptedServer server(
+        [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.body.empty() ? request.path : request.body, "text/plain");
+        },
+        ScriptedServer::KeepAlive::for_a_second);
+    constexpr int kThreads = 4, kRequests = 3;
+    std::map<int, std::vector<std::string>> answers;
+    std::vector<std::thread> threads;
+    std::mutex mutex;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            for (int i = 0; i < kRequests; ++i) {
+                const std::string mine = "/t" + std::to_string(t) + "/r" + std::to_string(i);
+                std::string answer;
+                try {
+                    answer = i % 2 ? http_post_json(server.url() + "/upload", mine, 5s).body
+                                   : http_get(server.url() + mine, 5s).body;
+                } catch (const Error& e) {
+                    answer = e.what();
+                }
+                std::lock_guard lock(mutex);
+                answers[t].push_back(answer == mine ? "ok" : answer);
+            }
+        });
+    }
+    for (auto& thread : threads)
+        thread.join();
+
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(answers[t], std::vector<std::string>(kRequests, "ok")) << "thread " << t;
+    }
+    std::set<int> connections;
+    for (const auto& request : server.received())
+        connections.insert(request.client_port);
+    EXPECT_EQ(server.received().size(), static_cast<std::size_t>(kThreads * kRequests));
+    EXPECT_EQ(connections.size(), static_cast<std::size_t>(kThreads));
+}
+
+// The member check and the update check wait on the application's thread, before and while the
+// window is built: its timers and queued tasks must not run in the middle of them.
+TEST(HttpClient, RequestOnTheApplicationThreadRunsNoOtherWorkOfIt) {
+    ScriptedServer slow([](const httplib::Request&, httplib::Response& response) {
+        std::this_thread::sleep_for(300ms);
+        response.set_content("{}", "application/json");
+    });
+    bool queued_task_ran = false;
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(), [&] { queued_task_ran = true; }, Qt::QueuedConnection);
+
+    EXPECT_EQ(http_get(slow.url(), 5s).status, 200);
+    EXPECT_FALSE(queued_task_ran);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(queued_task_ran);
+}
+
 TEST(HttpClient, SelfSignedCertificateIsRefused) {
     auto dir = std::filesystem::temp_directory_path() / ("trelvik-tls-" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir);
     {
         TlsServer server(dir, "127.0.0.1", "IP:127.0.0.1");
-        EXPECT_NE(refusal(server.url()).find("Zertifikat abgelehnt: self-signed certificate"), std::string::npos)
+        EXPECT_NE(refusal(server.url()).find("Zertifikat abgelehnt: selbst signiert"), std::string::npos)
             << refusal(server.url());
     }
     std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
 // Preloaded into the real program by the end-to-end test: notes every IPv4 or IPv6 address the
-// program connects or sends to, as one "address port" line in the file TRELVIK_CONNECT_LOG names.
+// program connects or sends to, as one "address port" line per connection or datagram in the file
+// TRELVIK_CONNECT_LOG names.
 // Opened per line with O_APPEND, so that threads and child processes never mix their lines.
 #include <arpa/inet.h>
 #include <dlfcn.h>
@@ -50,7 +51,11 @@ Function next(const char* name) {
 extern "C" {
 
 int connect(int fd, const sockaddr* address, socklen_t length) {
-    note(address, length);
+    // Qt asks a non-blocking socket whether its connection is made by calling connect() again: on a
+    // socket that has its peer already, that is no new connection.
+    sockaddr_storage peer{};
+    socklen_t peer_length = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0) note(address, length);
     static const auto real = next<int (*)(int, const sockaddr*, socklen_t)>("connect");
     return real(fd, address, length);
 }

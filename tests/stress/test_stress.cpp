@@ -431,6 +431,8 @@ TEST(PortalClientFaults, EachRequestKindEndsWithItsErrorWithinTheBound) {
                 EXPECT_NE(std::string(e.what()).find(c.message_part), std::string::npos) << e.what();
             }
             EXPECT_LT(Clock::now() - started, 3 * kTimeout);
+            // Nothing is sent again, not even where the connection closed before any answer.
+            EXPECT_EQ(peer.accepted(), 1);
             if (c.huge) {
                 // The client stopped reading: the peer could not hand over the whole body.
                 EXPECT_TRUE(eventually([&] { return peer.finished() == peer.accepted(); }, 3s));

@@ -1,5 +1,5 @@
-// GoogleTest's main with a Qt application object, as the program has one: the credential store runs its
-// keychain calls on a thread whose events Qt delivers only in a process with such an object.
+// GoogleTest's main with a Qt application object, as the program has one: the credential store and
+// the HTTP client run Qt event loops, whose events Qt delivers only in a process with such an object.
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>

@@ -20,21 +20,29 @@ struct ReceivedRequest {
     std::string method, path, body, content_type;
     httplib::Headers headers;
     httplib::Params params;
+    int client_port = 0;  // one per connection
 };
 
 // A loopback HTTP server whose answers a test scripts, for portals that misbehave. It records
-// every request it receives.
+// every request it receives. It closes each connection after its answer unless told to keep it: an
+// idle connection the client keeps holds the server's stop() for httplib's keep-alive time.
 class ScriptedServer {
 public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+    enum class KeepAlive { no, for_a_second };
 
-    explicit ScriptedServer(Handler handler) : handler_(std::move(handler)) {
+    explicit ScriptedServer(Handler handler, KeepAlive keep_alive = KeepAlive::no)
+        : handler_(std::move(handler)) {
+        if (keep_alive == KeepAlive::no)
+            server_.set_keep_alive_max_count(1);
+        else
+            server_.set_keep_alive_timeout(1);
         auto record_and_answer = [this](const httplib::Request& request, httplib::Response& response) {
             {
                 std::lock_guard lock(mutex_);
                 received_.push_back({request.method, request.path, request.body,
                                      request.get_header_value("Content-Type"), request.headers,
-                                     request.params});
+                                     request.params, request.remote_port});
             }
             handler_(request, response);
         };

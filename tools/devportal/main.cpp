@@ -14,10 +14,13 @@
 namespace {
 
 constexpr const char* kUsage =
-    "Usage: trelvik-devportal [--port N] [--db PATH] [--latest-version V] [--quiet]\n"
+    "Usage: trelvik-devportal [--port N] [--db PATH] [--latest-version V] [--tls-cert FILE --tls-key FILE]\n"
+    "                         [--quiet]\n"
     "  --port N             port on 127.0.0.1 (default 8765, 0 = any free port)\n"
     "  --db PATH            SQLite file, created and seeded when missing (default devportal.sqlite)\n"
     "  --latest-version V   version the update check announces (default 1.0.3.1)\n"
+    "  --tls-cert FILE      serve HTTPS with this PEM certificate (it must name 127.0.0.1)\n"
+    "  --tls-key FILE       the certificate's PEM private key\n"
     "  --quiet              no line per request\n";
 
 bool parse_port(const std::string& text, int& port) {
@@ -49,6 +52,10 @@ int main(int argc, char** argv) {
             options.db_path = argv[++i];
         } else if (arg == "--latest-version" && has_value) {
             options.latest_version = argv[++i];
+        } else if (arg == "--tls-cert" && has_value) {
+            options.tls_cert = argv[++i];
+        } else if (arg == "--tls-key" && has_value) {
+            options.tls_key = argv[++i];
         } else if (arg == "--help" || arg == "-h") {
             std::cout << kUsage;
             return 0;
@@ -56,6 +63,11 @@ int main(int argc, char** argv) {
             std::cerr << "trelvik-devportal: unknown or incomplete option: " << arg << "\n" << kUsage;
             return 2;
         }
+    }
+
+    if (options.tls_cert.empty() != options.tls_key.empty()) {
+        std::cerr << "trelvik-devportal: --tls-cert and --tls-key go together\n" << kUsage;
+        return 2;
     }
 
     // Blocked before the server's threads exist, so they inherit the mask and only sigwait sees them.

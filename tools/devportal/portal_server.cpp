@@ -13,6 +13,7 @@
 #include <cstdio>
 #include <ctime>
 #include <iostream>
+#include <memory>
 #include <mutex>
 #include <random>
 #include <stdexcept>
@@ -284,15 +285,32 @@ Json seed_truck(const char* name, const char* city, const char* picture, const c
                 {"plate", std::string("/Telemetry/images/") + plate}};
 }
 
+// Plain HTTP, or HTTPS when a certificate and its key are given.
+std::unique_ptr<httplib::Server> make_server(const Options& options) {
+    if (options.tls_cert.empty() && options.tls_key.empty()) return std::make_unique<httplib::Server>();
+    if (options.tls_cert.empty() || options.tls_key.empty())
+        throw std::runtime_error("a TLS certificate needs its key, and a key its certificate");
+    auto server = std::make_unique<httplib::SSLServer>(options.tls_cert.c_str(), options.tls_key.c_str());
+    if (!server->is_valid())
+        throw std::runtime_error("cannot use the TLS certificate " + options.tls_cert + " with the key " +
+                                 options.tls_key);
+    return server;
+}
+
 }  // namespace
 
 struct PortalServer::Impl {
     explicit Impl(Options o)
-        : options(std::move(o)), store(options.db_path), latest_version(options.latest_version) {}
+        : options(std::move(o)),
+          store(options.db_path),
+          server(make_server(options)),
+          http(*server),
+          latest_version(options.latest_version) {}
 
     Options options;
     Store store;
-    httplib::Server http;
+    std::unique_ptr<httplib::Server> server;
+    httplib::Server& http;
     std::thread thread;
     std::atomic<int> port{0};
     std::atomic<bool> listener_done{false};
@@ -302,7 +320,8 @@ struct PortalServer::Impl {
     std::mutex log_mutex;
 
     std::string base_url() const {
-        return std::string("http://") + kHost + ":" + std::to_string(port.load());
+        return std::string(options.tls_cert.empty() ? "http://" : "https://") + kHost + ":" +
+               std::to_string(port.load());
     }
 
     void routes();
@@ -457,8 +476,9 @@ void PortalServer::Impl::routes() {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // An idle keep-alive connection holds stop() for this long.
-    http.set_keep_alive_timeout(1);
+    // Longer than the program's second between two uploads, so that they share a connection; an
+    // idle keep-alive connection holds stop() for this long.
+    http.set_keep_alive_timeout(2);
 }
 
 PortalServer::PortalServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {

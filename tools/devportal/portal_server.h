@@ -16,6 +16,10 @@ struct Options {
     int port = 8765;      // 0 = any free port (tests)
     std::string latest_version = "1.0.3.1";
     bool log_requests = false;  // one line per request on stdout: method, path, status (never bodies)
+    // HTTPS with this certificate (PEM, may hold the chain) and its private key; plain HTTP when both
+    // are empty. The program checks the certificate: it must name 127.0.0.1 and be trusted.
+    std::string tls_cert{};
+    std::string tls_key{};
 };
 
 struct Member {
@@ -29,7 +33,8 @@ struct Member {
 // file. All members are safe to call from any thread while it serves.
 class PortalServer {
 public:
-    // Opens or creates the database; seeds a demo member with trucks when it has no member.
+    // Opens or creates the database; seeds a demo member with trucks when it has no member. Throws
+    // std::runtime_error for a TLS certificate or key that cannot be used.
     explicit PortalServer(Options options);
     ~PortalServer();
     PortalServer(const PortalServer&) = delete;
@@ -40,7 +45,7 @@ public:
     // must not end it.
     int start();
     void stop();
-    std::string base_url() const;  // "http://127.0.0.1:<port>"
+    std::string base_url() const;  // "http://127.0.0.1:<port>", with TLS "https://…"
 
     // A new member with a fresh random API key and the next uID. Throws std::invalid_argument for an
     // empty or already known steam_id.

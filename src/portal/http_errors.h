@@ -1,0 +1,27 @@
+#pragma once
+
+#include <QList>
+#include <QNetworkReply>
+#include <QSslError>
+
+#include <chrono>
+#include <cstddef>
+#include <string>
+
+namespace trelvik {
+
+// The German texts of the HTTP client's failures. Qt's own texts are English; the log and the
+// message boxes name each reason in German.
+
+std::string http_too_large_message(std::size_t max_body);
+std::string http_timeout_message(std::chrono::milliseconds timeout);
+
+// "Zertifikat abgelehnt: " and the reason of the first error.
+std::string certificate_refusal(const QList<QSslError>& errors);
+
+// A request that ended without an answer. authority is "host:port"; answer_started tells whether the
+// status line had arrived.
+std::string network_failure(QNetworkReply::NetworkError error, const QString& qt_text,
+                            const std::string& authority, bool answer_started);
+
+}  // namespace trelvik
