@@ -12,10 +12,7 @@ set_target_properties(nlohmann_json::nlohmann_json PROPERTIES
     INTERFACE_INCLUDE_DIRECTORIES ${TRELVIK_NLOHMANN_ONLY})
 
 if(TRELVIK_BUILD_TESTS)
-    # GoogleTest built for Windows from Debian's sources.
+    # GoogleTest built for Windows from Debian's sources; it names its targets GTest::gtest etc.
     set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
     add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL SYSTEM)
-    add_library(GTest::gtest ALIAS gtest)
-    add_library(GTest::gtest_main ALIAS gtest_main)
-    add_library(GTest::gmock ALIAS gmock)
 endif()

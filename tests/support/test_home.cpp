@@ -1,6 +1,7 @@
 #include "support/test_home.h"
 
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -11,9 +12,10 @@ namespace trelvik::test {
 void TestHome::SetUp() {
     auto base = std::filesystem::temp_directory_path() / "trelvik-tests";
     std::filesystem::create_directories(base);
-    std::string pattern = (base / "home-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
+    std::random_device random;
+    do {
+        home = base / ("home-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(home));
     setup_app_folders(home);
 }
 
