@@ -6,12 +6,13 @@ set -euo pipefail
 packages=(
     # build
     cmake ninja-build g++ pkg-config
-    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n nlohmann-json3-dev libdbus-1-dev libssl-dev
+    qt6-base-dev qt6-qpa-plugins qt6-translations-l10n nlohmann-json3-dev libssl-dev
     libx11-dev libxtst-dev
+    qtkeychain-qt6-dev libsecret-1-dev  # the API key: QtKeychain, and libsecret for earlier builds' item
     # reference portal and test servers
     libcpp-httplib-dev libsqlite3-dev openssl
     # tests
-    libgtest-dev libgmock-dev libsecret-1-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
+    libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
     g++-mingw-w64-x86-64-posix trayer
     # Windows stage (scripts/test-windows.sh): the cross-built program and its tests under Wine
     wine wine64 unzip

@@ -1,12 +1,15 @@
 // One start of the program as far as the API key goes: the configuration is loaded and saved, as
 // the first-run steps do, and the key that the uploads would send is printed.
-#include <iostream>
-
 #include "core/app_paths.h"
 #include "core/config.h"
 
+#include <QCoreApplication>
+
+#include <iostream>
+
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
+    QCoreApplication app(argc, argv);
     trelvik::setup_app_folders(argv[1]);
     trelvik::Json config = trelvik::load_config();
     config["afk_text"] = "/p";

@@ -1,184 +1,174 @@
-// The API key in the desktop's Secret Service (GNOME Keyring, KWallet), spoken to directly over
-// D-Bus. The secret travels in the "plain" session: the bus is the user's own local socket, and any
-// program of the same user may ask the service for the secret anyway, so an encrypted session
-// would guard nothing here while its crypto library costs most of a megabyte.
-//
-// Items carry the attributes that libsecret gave them, so a key stored by an earlier version of
-// the program is found, and the key stored here is found by libsecret's tools (secret-tool).
+// The API key in the desktop's keyring through QtKeychain (the Secret Service through libsecret, or
+// KWallet): the entry "api_key" of the service "Trelvik Telemetrie". A key that an earlier build kept
+// in an item of its own moves into that entry on the first read.
+
+#include <libsecret/secret.h>
+#include <qt6keychain/keychain.h>
+
+#include <QPointer>
+#include <QString>
 
 #include <chrono>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <utility>
-#include <vector>
 
 #include "platform/credentials.h"
 #include "platform/error.h"
-#include "platform/linux/dbus_session.h"
+#include "platform/linux/keychain_thread.h"
+#include "platform/linux/legacy_secret_item.h"
 
 namespace trelvik::platform {
 namespace {
 
 using namespace std::chrono_literals;
-using Clock = std::chrono::steady_clock;
+using keychain::Answer;
+using keychain::Clock;
 
-constexpr const char* kService = "org.freedesktop.secrets";
-constexpr const char* kServicePath = "/org/freedesktop/secrets";
-constexpr const char* kServiceInterface = "org.freedesktop.Secret.Service";
-constexpr const char* kItemInterface = "org.freedesktop.Secret.Item";
-constexpr const char* kCollectionInterface = "org.freedesktop.Secret.Collection";
-constexpr const char* kDefaultCollection = "/org/freedesktop/secrets/aliases/default";
-constexpr const char* kApplication = "Trelvik Telemetrie";
-constexpr const char* kSchema = "de.trelvik.Telemetrie.ApiKey";
-// One bound for a whole read, write or removal: a hung service costs the caller this, once.
+const QString kService = QStringLiteral("Trelvik Telemetrie");
+const QString kKey = QStringLiteral("api_key");
+// One bound for a whole read, write or removal: a hung keyring costs the caller this, once.
 constexpr auto kTimeout = 2s;
 
-const std::vector<std::pair<std::string, std::string>>& attributes() {
-    static const std::vector<std::pair<std::string, std::string>> list = {{"application", kApplication},
-                                                                           {"xdg:schema", kSchema}};
-    return list;
-}
+enum class JobKind { read, write, remove };
 
-bool is_none(const std::string& path) {
-    return path.empty() || path == "/";
-}
-
-class SecretService {
-public:
-    SecretService() : deadline_(Clock::now() + kTimeout) {
-        dbus::Message request = dbus::method_call(kService, kServicePath, kServiceInterface, "OpenSession");
-        dbus::Writer(request.get()).string("plain").variant_string("");
-        dbus::Message reply = call(request);
-        dbus::Reader reader(reply.get());
-        reader.next();  // the algorithm's output, empty for "plain"
-        session_ = reader.string();
-    }
-
-    struct Found {
-        std::vector<std::string> unlocked, locked;
-    };
-
-    Found search() {
-        dbus::Message request = dbus::method_call(kService, kServicePath, kServiceInterface, "SearchItems");
-        dbus::Writer(request.get()).string_dict(attributes());
-        dbus::Message reply = call(request);
-        dbus::Reader reader(reply.get());
-        Found found;
-        found.unlocked = reader.object_path_array();
-        found.locked = reader.object_path_array();
-        return found;
-    }
-
-    // Unlocks what can be unlocked without asking the user; a keyring that needs its password is
-    // reported as locked.
-    std::vector<std::string> unlock(const std::vector<std::string>& items) {
-        dbus::Message request = dbus::method_call(kService, kServicePath, kServiceInterface, "Unlock");
-        dbus::Writer(request.get()).object_path_array(items);
-        dbus::Message reply = call(request);
-        dbus::Reader reader(reply.get());
-        std::vector<std::string> unlocked = reader.object_path_array();
-        if (unlocked.empty() && !is_none(reader.string())) throw Error("Der Schlüsselbund ist gesperrt");
-        return unlocked;
-    }
-
-    std::optional<std::string> secret_of(const std::string& item) {
-        dbus::Message request = dbus::method_call(kService, kServicePath, kServiceInterface, "GetSecrets");
-        dbus::Writer(request.get()).object_path_array({item}).object_path(session_);
-        dbus::Message reply = call(request);
-        // a{o(oayays)}: item -> (session, parameters, value, content type)
-        dbus::Reader secrets = dbus::Reader(reply.get()).enter(DBUS_TYPE_ARRAY);
-        while (!secrets.at_end()) {
-            dbus::Reader entry = secrets.enter(DBUS_TYPE_DICT_ENTRY);
-            if (entry.string() != item) continue;
-            dbus::Reader secret = entry.enter(DBUS_TYPE_STRUCT);
-            secret.next();  // session
-            secret.next();  // parameters, empty for "plain"
-            return secret.bytes();
+QKeychain::Job* new_job(JobKind kind, const std::string& secret) {
+    switch (kind) {
+        case JobKind::read:
+            return new QKeychain::ReadPasswordJob(kService);
+        case JobKind::write: {
+            auto* job = new QKeychain::WritePasswordJob(kService);
+            job->setTextData(QString::fromStdString(secret));
+            return job;
         }
-        return std::nullopt;
+        case JobKind::remove:
+            break;
     }
+    return new QKeychain::DeletePasswordJob(kService);
+}
 
-    void store(const std::string& value) {
-        dbus::Message request = dbus::method_call(kService, kDefaultCollection, kCollectionInterface, "CreateItem");
-        dbus::Writer writer(request.get());
-        writer.container(DBUS_TYPE_ARRAY, "{sv}", [](dbus::Writer& properties) {
-            properties.container(DBUS_TYPE_DICT_ENTRY, nullptr, [](dbus::Writer& entry) {
-                entry.string("org.freedesktop.Secret.Item.Label").variant_string(kApplication);
-            });
-            properties.container(DBUS_TYPE_DICT_ENTRY, nullptr, [](dbus::Writer& entry) {
-                entry.string("org.freedesktop.Secret.Item.Attributes")
-                    .container(DBUS_TYPE_VARIANT, "a{ss}", [](dbus::Writer& v) { v.string_dict(attributes()); });
-            });
-        });
-        writer.container(DBUS_TYPE_STRUCT, nullptr, [&](dbus::Writer& secret) {
-            secret.object_path(session_).bytes("").bytes(value).string("text/plain");
-        });
-        writer.boolean(true);  // replaces the item with the same attributes
-        dbus::Message reply = call(request);
-        dbus::Reader reader(reply.get());
-        const std::string item = reader.string();
-        if (is_none(item) && !is_none(reader.string())) throw Error("Der Schlüsselbund ist gesperrt");
-    }
-
-    void remove(const std::string& item) {
-        dbus::Message request = dbus::method_call(kService, item.c_str(), kItemInterface, "Delete");
-        dbus::Message reply = call(request);
-        if (!is_none(dbus::Reader(reply.get()).string())) throw Error("Der Schlüsselbund ist gesperrt");
-    }
-
-private:
-    dbus::Message call(const dbus::Message& request) {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(deadline_ - Clock::now());
-        if (left <= 0ms) throw dbus::CallError{DBUS_ERROR_TIMEOUT, ""};
-        return bus_.call(request, left);
-    }
-
-    Clock::time_point deadline_;
-    dbus::Session bus_;
-    std::string session_;  // closed by the service when the connection ends
-};
-
-template <class Work>
-auto with_service(Work work) {
-    try {
-        SecretService service;
-        return work(service);
-    } catch (const dbus::CallError& e) {
-        if (e.timed_out()) throw Error("Der Schlüsselbund (Secret Service) antwortet nicht");
-        throw Error("Schlüsselbund nicht erreichbar: " + e.text);
+Answer answer_of(QKeychain::Job& job) {
+    switch (job.error()) {
+        case QKeychain::NoError: {
+            Answer answer{Answer::Status::done, {}, {}};
+            if (auto* read = qobject_cast<QKeychain::ReadPasswordJob*>(&job))
+                answer.secret = read->textData().toStdString();
+            return answer;
+        }
+        case QKeychain::EntryNotFound:
+            return {Answer::Status::not_found, {}, {}};
+        case QKeychain::AccessDenied:
+        case QKeychain::AccessDeniedByUser:
+            return {Answer::Status::denied, {}, job.errorString().toStdString()};
+        default:
+            return {Answer::Status::failed, {}, job.errorString().toStdString()};
     }
 }
 
-class SecretServiceStore final : public CredentialStore {
+// One QtKeychain job. QtKeychain runs its jobs one after the other and cannot cancel one, so a late job
+// is finished here with an error, which lets the next job start; the job stays alive until the library
+// answers it too, and that answer only deletes it.
+keychain::Call job_call(JobKind kind, std::string secret = {}) {
+    struct State {
+        QPointer<QKeychain::Job> job;
+        bool answered = false;
+        bool giving_up = false;
+    };
+    auto state = std::make_shared<State>();
+    keychain::Call call;
+    call.start = [state, kind,
+                  secret = std::move(secret)](const std::shared_ptr<keychain::Handover>& handover) {
+        QKeychain::Job* job = new_job(kind, secret);
+        job->setAutoDelete(false);
+        job->setKey(kKey);
+        state->job = job;
+        QObject::connect(job, &QKeychain::Job::finished, job, [state, handover](QKeychain::Job* done) {
+            if (state->giving_up) return;
+            state->answered = true;
+            handover->give(answer_of(*done));
+            done->deleteLater();
+        });
+        job->start();
+    };
+    call.give_up = [state] {
+        if (!state->job || state->answered) return;
+        state->giving_up = true;
+        state->job->emitFinishedWithError(QKeychain::OtherError, QStringLiteral("keine Antwort"));
+        state->giving_up = false;
+    };
+    return call;
+}
+
+// libsecret keeps one connection to the Secret Service, with one session, for the whole process, and a
+// keyring daemon that was started anew knows nothing of that session. So each operation begins with a
+// connection of its own, as the program's next start would.
+keychain::Call afresh(keychain::Call call) {
+    call.start = [start = std::move(call.start)](const std::shared_ptr<keychain::Handover>& handover) {
+        secret_service_disconnect();
+        start(handover);
+    };
+    return call;
+}
+
+// Throws for every answer but a found or a missing entry.
+Answer checked(Answer answer) {
+    switch (answer.status) {
+        case Answer::Status::done:
+        case Answer::Status::not_found:
+            return answer;
+        case Answer::Status::timed_out:
+            throw Error("Der Schlüsselbund (Secret Service) antwortet nicht");
+        case Answer::Status::denied:
+            throw Error("Der Schlüsselbund ist gesperrt");
+        case Answer::Status::failed:
+            break;
+    }
+    throw Error("Schlüsselbund nicht erreichbar: " + answer.error);
+}
+
+class KeychainStore final : public CredentialStore {
 public:
     std::optional<std::string> read() override {
-        return with_service([](SecretService& service) -> std::optional<std::string> {
-            SecretService::Found found = service.search();
-            if (found.unlocked.empty() && !found.locked.empty()) found.unlocked = service.unlock(found.locked);
-            if (found.unlocked.empty()) return std::nullopt;
-            return service.secret_of(found.unlocked.front());
-        });
+        std::lock_guard lock(mutex_);
+        const auto deadline = Clock::now() + kTimeout;
+        Answer entry = checked(keychain::run(afresh(job_call(JobKind::read)), deadline));
+        if (entry.status == Answer::Status::done) return std::move(entry.secret);
+
+        Answer earlier = checked(keychain::run(legacy_secret_item::lookup(), deadline));
+        if (earlier.status != Answer::Status::done) return std::nullopt;
+        // The old item goes only once the entry holds its key; until then the next read moves it again.
+        if (keychain::run(job_call(JobKind::write, earlier.secret), deadline).status == Answer::Status::done)
+            keychain::run(legacy_secret_item::clear(), deadline);
+        return std::move(earlier.secret);
     }
 
     void write(const std::string& secret) override {
-        with_service([&](SecretService& service) { service.store(secret); });
+        std::lock_guard lock(mutex_);
+        const auto deadline = Clock::now() + kTimeout;
+        checked(keychain::run(afresh(job_call(JobKind::write, secret)), deadline));
+        // An old item would keep an outdated key beside the entry. The key is stored either way, so a
+        // failure here is left for the next write.
+        keychain::run(legacy_secret_item::clear(), deadline);
     }
 
     void remove() override {
-        with_service([](SecretService& service) {
-            SecretService::Found found = service.search();
-            if (!found.locked.empty()) {
-                for (std::string& item : service.unlock(found.locked)) found.unlocked.push_back(std::move(item));
-            }
-            for (const std::string& item : found.unlocked) service.remove(item);
-        });
+        std::lock_guard lock(mutex_);
+        const auto deadline = Clock::now() + kTimeout;
+        checked(keychain::run(afresh(job_call(JobKind::remove)), deadline));
+        checked(keychain::run(legacy_secret_item::clear(), deadline));
     }
+
+private:
+    // The UI thread and the telemetry thread may both ask; QtKeychain serves one job at a time anyway.
+    std::mutex mutex_;
 };
 
 }  // namespace
 
 CredentialStore& credential_store() {
-    static SecretServiceStore store;
+    static KeychainStore store;
     return store;
 }
 

@@ -1,43 +1,36 @@
 #include "platform/notifications.h"
 
-#include <chrono>
-#include <cstdint>
-#include <memory>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QString>
+#include <QStringList>
+#include <QVariantMap>
 
 #include "platform/error.h"
-#include "platform/linux/dbus_session.h"
 
 namespace trelvik::platform {
 
+// The desktop's notification service (org.freedesktop.Notifications) on the session bus.
 void show_desktop_notification(const std::string& app_name, const std::string& title,
                                const std::string& message, const std::string& icon_path) {
-    std::unique_ptr<dbus::Session> bus;
-    try {
-        bus = std::make_unique<dbus::Session>();
-    } catch (const dbus::CallError& e) {
-        throw Error("Benachrichtigungsdienst nicht erreichbar: " + e.text);
-    }
-    try {
-        dbus::Message request = dbus::method_call("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
-                                                  "org.freedesktop.Notifications", "Notify");
-        // A notification service that is not running is not started for this.
-        dbus_message_set_auto_start(request.get(), FALSE);
-        // A short toast: the service's time-out in milliseconds.
-        constexpr std::int32_t kShortDisplay = 7000;
-        dbus::Writer(request.get())
-            .string(app_name)
-            .uint32(0)
-            .string(icon_path)
-            .string(title)
-            .string(message)
-            .string_array({})
-            .container(DBUS_TYPE_ARRAY, "{sv}", [](dbus::Writer&) {})
-            .int32(kShortDisplay);
-        dbus::Message reply = bus->call(request, std::chrono::milliseconds(2000));
-        dbus::Reader(reply.get()).uint32();
-    } catch (const dbus::CallError& e) {
-        throw Error("Benachrichtigung fehlgeschlagen: " + e.text);
-    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        throw Error("Benachrichtigungsdienst nicht erreichbar: " + bus.lastError().message().toStdString());
+
+    QDBusMessage request =
+        QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
+                                       "org.freedesktop.Notifications", "Notify");
+    // A notification service that is not running is not started for this.
+    request.setAutoStartService(false);
+    // A short toast: the service's time-out in milliseconds.
+    constexpr qint32 kShortDisplay = 7000;
+    constexpr uint kReplacesNone = 0;
+    request << QString::fromStdString(app_name) << kReplacesNone << QString::fromStdString(icon_path)
+            << QString::fromStdString(title) << QString::fromStdString(message) << QStringList()
+            << QVariantMap() << kShortDisplay;
+    const QDBusMessage reply = bus.call(request, QDBus::Block, 2000);
+    if (reply.type() != QDBusMessage::ReplyMessage)
+        throw Error("Benachrichtigung fehlgeschlagen: " + reply.errorMessage().toStdString());
 }
 
 }  // namespace trelvik::platform
