@@ -11,7 +11,8 @@ if(UNIX AND NOT APPLE)
             RENAME trelvik-telemetrie.png)
     set(CPACK_GENERATOR DEB)
     set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-elseif(WIN32)
+elseif(WIN32 AND CMAKE_CROSSCOMPILING)
+    # A native Windows build deploys with windeployqt instead (README).
     include(${CMAKE_CURRENT_LIST_DIR}/windows-deploy.cmake)
 endif()
 

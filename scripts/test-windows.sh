@@ -2,7 +2,8 @@
 # The Windows stage of ./test.sh: cross-builds the program, the game simulator and the tests of the
 # Windows code (scripts/build-windows.sh, one build for tests and zip), then runs under Wine on a
 # private display (scripts/test-session.sh) the Windows tests and the unpacked zip end to end.
-# Without a Windows Qt (scripts/windows-qt.sh) it says so in one line and passes.
+# Without a Windows Qt (scripts/windows-qt.sh) it says so in one line and passes. With
+# TRELVIK_SCREENSHOT=file.png the end-to-end run also takes a picture of the main window.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,7 +29,7 @@ if [ "${1:-}" = "--in-session" ]; then
     done
     WINEPATH="$build_path" QT_PLUGIN_PATH="$build_plugins" ctest --test-dir build-windows --output-on-failure
     TRELVIK_WINDOWS_BUILD="$PWD/build-windows" TRELVIK_WINDOWS_BUILD_PATH="$build_path" \
-        build-test/bin/test_windows_end_to_end
+        TRELVIK_SCREENSHOT="${TRELVIK_SCREENSHOT:-}" build-test/bin/test_windows_end_to_end
     exit 0
 fi
 
@@ -38,5 +39,9 @@ if ! reason=$(./scripts/windows-qt.sh 2>&1 >/dev/null); then
 fi
 start=$SECONDS
 ./scripts/build-windows.sh -DTRELVIK_BUILD_TESTS=ON
+# The Linux side of the end-to-end run: its driver, with the reference portal inside.
+[ -f build-test/build.ninja ] ||
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELVIK_SANITIZE=ON -DTRELVIK_WERROR=ON >/dev/null
+cmake --build build-test --target test_windows_end_to_end
 ./scripts/test-session.sh "$PWD/scripts/test-windows.sh" --in-session
 echo "Windows-Stufe: $((SECONDS - start)) s"

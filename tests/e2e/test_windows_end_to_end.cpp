@@ -277,6 +277,61 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     ASSERT_TRUE(desktop.press_key(XK_less));
     ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK deaktiviert")) << log_text();
     EXPECT_EQ(count("Hotkey erkannt: <"), 2) << log_text();
+
+    // The README's picture: scripts/test-windows.sh --screenshot.
+    if (const std::string picture = env("TRELVIK_SCREENSHOT"); !picture.empty()) {
+        test::ChildProcess shot({"import", "-window", std::to_string(*main_window), picture});
+        EXPECT_EQ(shot.wait_for_exit(30s), 0);
+    }
+
+    // The fleet window from the menu and the log viewer from its button, as windows of their own.
+    click(*main_window, 115, 15);
+    click(*main_window, 115, 40);
+    const auto fleet = window("Dein Fuhrpark");
+    ASSERT_TRUE(fleet) << log_text();
+    click(*main_window, 360, 54);
+    std::string log_name;
+    for (const auto& entry : fs::directory_iterator(log_folder()))
+        log_name = entry.path().filename().string();
+    const auto log_viewer = window("Log - " + log_name);
+    ASSERT_TRUE(log_viewer) << log_text();
+
+    // Closed, the main window goes to the notification area; the other two stay. Without a window
+    // manager nobody honours the request to minimise, so the test does what one would.
+    desktop.ask_to_close(*main_window);
+    ASSERT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter")) << log_text();
+    desktop.iconify(*main_window);
+    std::vector<Window> icons;
+    const Window panel = desktop.tray_panel().value_or(0);
+    ASSERT_TRUE(eventually(
+        [&] {
+            icons = desktop.docked_icons(panel, "");
+            return !icons.empty();
+        },
+        20s))
+        << log_text();
+    EXPECT_FALSE(desktop.viewable(*main_window));
+    EXPECT_TRUE(desktop.viewable(*fleet));
+    EXPECT_TRUE(desktop.viewable(*log_viewer));
+
+    // Quit from the icon's menu: its second entry.
+    const auto before = desktop.viewable_popups(kInstance);
+    const auto at = desktop.box(icons.front());
+    desktop.click(icons.front(), at.width / 2, at.height / 2, Button3);
+    std::optional<Window> menu;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (Window popup : desktop.viewable_popups(kInstance)) {
+                if (std::find(before.begin(), before.end(), popup) == before.end()) menu = popup;
+            }
+            return menu.has_value();
+        },
+        10s))
+        << "the icon shows no menu";
+    const auto box = desktop.box(*menu);
+    desktop.click(*menu, box.width / 2, box.height * 3 / 4);
+    EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
+    EXPECT_EQ(log().back(), "App wird komplett beendet");
 }
 
 }  // namespace

@@ -33,6 +33,18 @@ namespace trelvik::test {
 
 class DiscordPeer {
 public:
+    // An endpoint of its own for each call: a socket path in the temporary folder, or a pipe name.
+    static std::string unique_endpoint() {
+        static std::atomic<int> counter{0};
+#ifdef _WIN32
+        const std::string id = std::to_string(GetCurrentProcessId());
+        return "\\\\.\\pipe\\trelvik-test-" + id + "-" + std::to_string(counter++);
+#else
+        const std::string id = std::to_string(::getpid());
+        return "/tmp/trelvik-peer-" + id + "-" + std::to_string(counter++);
+#endif
+    }
+
     struct Frame {
         std::uint32_t opcode;
         nlohmann::json body;

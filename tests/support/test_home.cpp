@@ -41,8 +41,10 @@ std::vector<std::string> log_messages() {
     static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
     std::vector<std::string> lines;
     std::istringstream in(read_file(LOG_FILE));
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the Windows line ending
         lines.push_back(std::regex_replace(line, stamp, ""));
+    }
     return lines;
 }
 

@@ -109,13 +109,14 @@ public:
         return result;
     }
 
-    // Windows of a program (by instance name) docked into the tray host's panel.
+    // Windows of a program (by instance name; any, when empty) docked into the tray host's panel.
     std::vector<Window> docked_icons(Window tray_panel, const std::string& instance) {
         std::vector<Window> found, pending = children(tray_panel);
         while (!pending.empty()) {
             Window window = pending.back();
             pending.pop_back();
-            if (instance_name(window) == instance && viewable(window)) found.push_back(window);
+            if ((instance.empty() || instance_name(window) == instance) && viewable(window))
+                found.push_back(window);
             for (Window child : children(window))
                 pending.push_back(child);
         }
