@@ -289,6 +289,8 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     click(*main_window, 115, 40);
     const auto fleet = window("Dein Fuhrpark");
     ASSERT_TRUE(fleet) << log_text();
+    // Windows of their own open where Wine puts them, over the main window.
+    desktop.raise(*main_window);
     click(*main_window, 360, 54);
     std::string log_name;
     for (const auto& entry : fs::directory_iterator(log_folder()))

@@ -181,6 +181,12 @@ public:
         return true;
     }
 
+    // Brings the window above the others, as clicking its frame would with a window manager.
+    void raise(Window window) {
+        XRaiseWindow(display_, window);
+        XSync(display_, False);
+    }
+
     // What the window manager's close button sends.
     void ask_to_close(Window window) {
         XEvent event{};
