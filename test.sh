@@ -14,6 +14,9 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/tests/lsan.supp:print_suppressions=0:${LSAN_OPTIONS:-}"
 ./scripts/test-session.sh ctest --test-dir build-test --output-on-failure -j2
 
+# The Windows program, cross-built and run under Wine: the tests of the Windows code and the zip.
+./scripts/test-windows.sh
+
 # A short run of every fuzz target: seeds and earlier findings stay checked, new inputs get a try.
 ./scripts/fuzz.sh 10
 

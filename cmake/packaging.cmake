@@ -1,5 +1,6 @@
-# Linux package: `cpack -G DEB` in a Release build tree. Only what install() names goes in, so the
-# development tools (reference portal, game simulator) stay out.
+# Linux package: `cpack -G DEB` in a Release build tree; Windows: the zip of
+# scripts/build-windows.sh. Only what install() names goes in, so the development tools (reference
+# portal, game simulator) stay out.
 
 if(UNIX AND NOT APPLE)
     install(FILES ${CMAKE_SOURCE_DIR}/packaging/trelvik-telemetrie.desktop
@@ -9,6 +10,10 @@ if(UNIX AND NOT APPLE)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/256x256/apps
             RENAME trelvik-telemetrie.png)
     set(CPACK_GENERATOR DEB)
+    set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+elseif(WIN32 AND CMAKE_CROSSCOMPILING)
+    # A native Windows build deploys with windeployqt instead (README).
+    include(${CMAKE_CURRENT_LIST_DIR}/windows-deploy.cmake)
 endif()
 
 set(CPACK_PACKAGE_NAME trelvik-telemetrie)
@@ -20,7 +25,6 @@ set(CPACK_PACKAGE_DESCRIPTION
     "Liest die Telemetrie von Euro Truck Simulator 2 und American Truck Simulator,\n\
 lädt die Aufträge ins Firmenportal hoch, zeigt die Discord-Präsenz und sendet\n\
 auf Wunsch einen Anti-AFK-Text.")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

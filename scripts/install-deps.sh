@@ -14,6 +14,8 @@ packages=(
     # tests
     libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
     g++-mingw-w64-x86-64-posix trayer
+    # Windows stage (scripts/test-windows.sh): the cross-built program and its tests under Wine
+    wine wine64 unzip
     clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer
     # Debian package: cpack's dependency list and scripts/check-package.sh
     dpkg-dev file desktop-file-utils iproute2

@@ -21,6 +21,19 @@ public:
 // Throws trelvik::Error on other failures.
 std::unique_ptr<SharedMemoryView> open_shared_memory(const std::string& name, std::size_t size);
 
+// A named block this process publishes and writes, as the game's plugin does (the game simulator and
+// the tests use it). Going away takes the name with it: on Linux at once, on Windows once no other
+// process holds the block open either.
+class SharedMemoryBlock {
+public:
+    virtual ~SharedMemoryBlock() = default;
+    virtual std::span<unsigned char> bytes() = 0;
+};
+
+// Publishes a block of `size` bytes, all zero, under the name; one of that name that a killed writer
+// left behind is taken over. Throws trelvik::Error when that fails.
+std::unique_ptr<SharedMemoryBlock> create_shared_memory(const std::string& name, std::size_t size);
+
 // The name under which the game's telemetry plugin publishes its block on this system.
 std::string telemetry_block_name();
 

@@ -21,11 +21,19 @@ void prepare_application(QApplication& app) {
     QApplication::setWindowIcon(logo_icon());
 
     // Every text of the program is German, whatever the system's language.
+    install_qt_translation(app, QLibraryInfo::path(QLibraryInfo::TranslationsPath));
+}
+
+bool install_qt_translation(QApplication& app, const QString& folder) {
     auto* translator = new QTranslator(&app);
-    if (translator->load(QLocale(QLocale::German, QLocale::Germany), "qtbase", "_",
-                         QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
-        QApplication::installTranslator(translator);
+    for (const char* catalog : {"qt", "qtbase"}) {
+        if (translator->load(QLocale(QLocale::German, QLocale::Germany), catalog, "_", folder)) {
+            QApplication::installTranslator(translator);
+            return true;
+        }
     }
+    delete translator;
+    return false;
 }
 
 void install_ui_dispatcher(QApplication& app) {

@@ -1,12 +1,17 @@
 #pragma once
 
 class QApplication;
+class QString;
 
 namespace trelvik {
 
 // Name, icon, the hand-over of tasks to the UI thread, and German texts of Qt's own dialogs (buttons of
 // message boxes and file choosers).
 void prepare_application(QApplication& app);
+
+// Installs Qt's German texts from the folder; false when it holds none. windeployqt ships them as
+// one catalog, qt_de.qm; Linux distributions ship qtbase_de.qm, and qt_de.qm as a list of catalogs.
+bool install_qt_translation(QApplication& app, const QString& folder);
 
 // The hand-over alone: post_to_ui queues its tasks on the application object.
 void install_ui_dispatcher(QApplication& app);

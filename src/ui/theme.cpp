@@ -64,6 +64,10 @@ QFont ui_font(int pixel_size, bool bold) {
                                       ? QString("Quicksand")
                                       : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
     QFont font(family);
+    // The emoji of the status texts come from Windows' emoji font, not from whatever Qt's fallback
+    // finds first: a colour bitmap font there draws nothing, and with it the whole line. Systems
+    // without the font ignore the name.
+    font.setFamilies({family, QStringLiteral("Segoe UI Emoji")});
     font.setPixelSize(pixel_size);
     font.setBold(bold);
     return font;

@@ -6,6 +6,7 @@
 #include "platform/keyboard.h"
 #include "platform/linux/own_key_events.h"
 #include "support/eventually.h"
+#include "support/hotkey_listener_test.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
@@ -316,42 +317,7 @@ private:
     std::unique_ptr<platform::GlobalKeyListener> listener_;
 };
 
-// Keys from a connection of its own, as the user or another program presses them; the listener
-// must not take them for the synthesiser's.
-class RawKeys {
-public:
-    RawKeys() : display_(XOpenDisplay(nullptr)) {
-        if (!display_) throw std::runtime_error("no X display");
-    }
-    ~RawKeys() {
-        for (KeyCode code : held_)
-            XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        XCloseDisplay(display_);
-    }
-    Display* get() const { return display_; }
-    KeyCode code(const char* keysym) const { return XKeysymToKeycode(display_, XStringToKeysym(keysym)); }
-    void press(KeyCode code) {
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XSync(display_, False);
-        held_.push_back(code);
-    }
-    void release(KeyCode code) {
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        XSync(display_, False);
-        held_.erase(std::remove(held_.begin(), held_.end(), code), held_.end());
-    }
-    // Presses the keys in order and releases them in reverse, as the user types a combination.
-    void type(std::initializer_list<const char*> keysyms) {
-        for (const char* keysym : keysyms)
-            press(code(keysym));
-        for (auto keysym = std::rbegin(keysyms); keysym != std::rend(keysyms); ++keysym)
-            release(code(*keysym));
-    }
-
-private:
-    Display* display_;
-    std::vector<KeyCode> held_;
-};
+using RawKeys = test::UserKeys;
 
 struct Seen {
     std::string keysym;
@@ -458,7 +424,7 @@ TEST(KeyboardSynth, FollowsAKeymapChangeWhileRunning) {
     ASSERT_EQ(recorder.wait_for_count(2).size(), 2u);
     EXPECT_THROW(platform::keyboard_synth().tap("yen"), Error);
 
-    SpareKey spare(keys.get(), "yen");
+    SpareKey spare(keys.display(), "yen");
     // The change reaches the other connections as an event.
     std::this_thread::sleep_for(100ms);
     platform::keyboard_synth().tap("yen");
@@ -509,109 +475,10 @@ TEST(GlobalKeyListener, StopsWhenDestroyedAndCannotStartWithoutDisplay) {
     setenv("DISPLAY", display.c_str(), 1);
 }
 
-// The hotkey listener with a dispatcher that collects what it hands to the UI thread.
-class HotkeyListenerTest : public test::TestHome {
-protected:
-    void SetUp() override {
-        TestHome::SetUp();
-        set_ui_dispatcher([this](std::function<void()> task) {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        });
-    }
-    void TearDown() override {
-        set_ui_dispatcher(nullptr);
-        TestHome::TearDown();
-    }
+using HotkeyListenerTest = test::HotkeyListenerTest;
 
-    std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey) {
-        return start_hotkey_listener(hotkey, [this] { ++toggles_; });
-    }
-    // The hotkey's own handler on a listener that also watches for the sentinel key: once the
-    // sentinel has come through, so has every key before it.
-    std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
-        auto handler = make_hotkey_handler(hotkey, [this] { ++toggles_; });
-        return platform::start_global_key_listener([this, handler](const GlobalKeyEvent& event) {
-            handler(event);
-            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++sentinels_seen_;
-        });
-    }
-    // The user presses the sentinel; true once the listener has taken it.
-    bool settle() {
-        const int expected = ++sentinels_sent_;
-        user.type({"F12"});
-        return test::eventually([&] { return sentinels_seen_ >= expected; }, 5s);
-    }
-    std::size_t posted() {
-        std::lock_guard lock(mutex_);
-        return tasks_.size();
-    }
-    // Runs what was posted, as the UI thread would; returns how often the toggle ran.
-    int run_posted() {
-        std::vector<std::function<void()>> tasks;
-        {
-            std::lock_guard lock(mutex_);
-            tasks.swap(tasks_);
-        }
-        for (auto& task : tasks)
-            task();
-        return std::exchange(toggles_, 0);
-    }
-    static long count_of(const std::string& line) {
-        const auto lines = test::log_messages();
-        return std::count(lines.begin(), lines.end(), line);
-    }
 
-    RawKeys user;
-    std::mutex mutex_;
-    std::vector<std::function<void()>> tasks_;
-    int toggles_ = 0;
-    int sentinels_sent_ = 0;
-    std::atomic<int> sentinels_seen_ = 0;
-};
 
-TEST_F(HotkeyListenerTest, DefaultLessKeyTogglesOnTheUiThread) {
-    auto listener = start("<");
-    ASSERT_NE(listener, nullptr);
-    user.type({"comma"});  // the comma key gives "less" only with Shift on this layout
-    user.type({"less"});
-    ASSERT_TRUE(test::eventually([&] { return posted() == 1; }, 3s));
-    EXPECT_EQ(toggles_, 0) << "the toggle must wait for the UI thread";
-    EXPECT_EQ(run_posted(), 1);
-    EXPECT_EQ(count_of("Hotkey erkannt: <"), 1);
-}
-
-TEST_F(HotkeyListenerTest, CombinationNeedsItsModifier) {
-    auto listener = listen("Ctrl+Y");
-    ASSERT_NE(listener, nullptr);
-    user.type({"y"});
-    user.type({"Shift_L", "y"});
-    user.type({"Control_L", "y"});
-    ASSERT_TRUE(settle());
-    EXPECT_EQ(run_posted(), 1);
-    EXPECT_EQ(count_of("Hotkey erkannt: ctrl+y"), 1);
-}
-
-// With "y" or "enter" as the hotkey, every send would switch Anti-AFK straight off again.
-TEST_F(HotkeyListenerTest, SendersOwnKeystrokesNeverFireTheUsersDo) {
-    struct Case {
-        const char* hotkey;
-        std::initializer_list<const char*> user_keys;
-    };
-    const Case cases[] = {{"y", {"y"}}, {"enter", {"Return"}}, {"ctrl+v", {"Control_L", "v"}}};
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.hotkey);
-        auto listener = listen(c.hotkey);
-        ASSERT_NE(listener, nullptr);
-        type_afk_keystrokes(platform::keyboard_synth());
-        ASSERT_TRUE(settle());
-        EXPECT_EQ(posted(), 0u) << "the sender's own keys fired the hotkey";
-        user.type(c.user_keys);
-        ASSERT_TRUE(settle());
-        EXPECT_EQ(run_posted(), 1) << "the user's key did not fire the hotkey";
-        EXPECT_EQ(count_of(std::string("Hotkey erkannt: ") + c.hotkey), 1);
-    }
-}
 
 TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
     RawKeys keys;
@@ -634,19 +501,6 @@ TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
     EXPECT_EQ(count_of("Hotkey erkannt:  "), 2);
 }
 
-TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
-    std::atomic<int> attempts = 0;
-    set_ui_dispatcher([&](std::function<void()>) {
-        if (++attempts == 1) throw Error("Fenster weg");
-    });
-    auto listener = start("<");
-    ASSERT_NE(listener, nullptr);
-    user.type({"less"});
-    user.type({"less"});
-    ASSERT_TRUE(test::eventually([&] { return attempts == 2; }, 3s));
-    EXPECT_EQ(count_of("[FEHLER] Hotkey-Listener Fehler: Fenster weg"), 1);
-    EXPECT_EQ(count_of("Hotkey erkannt: <"), 2);
-}
 
 TEST_F(HotkeyListenerTest, StartWithoutDisplayGivesNothingSilently) {
     const std::string display = std::getenv("DISPLAY");

@@ -33,22 +33,17 @@
 #include "platform/credentials.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "support/discord_peer.h"
 #include "support/eventually.h"
 #include "support/test_home.h"
-
-// Xlib's macros (None, Bool, Status, ...) must not reach the headers above.
-// clang-format off
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-#include <X11/XKBlib.h>
-#include <X11/extensions/XTest.h>
-// clang-format on
+#include "support/x11_desktop.h"
 
 extern char** environ;
 
 namespace trelvik {
 namespace {
+
+using test::Desktop;
 
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
@@ -133,327 +128,6 @@ std::vector<std::string> environment_with_home(const fs::path& home) {
     }
     return env;
 }
-
-// The Discord client's end of the IPC socket: answers the handshake and every activity and keeps
-// the frames the program sent.
-class DiscordPeer {
-public:
-    struct Frame {
-        std::uint32_t opcode;
-        Json body;
-    };
-
-    explicit DiscordPeer(fs::path path) : path_(std::move(path)) {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-        ::unlink(path_.c_str());
-        listening_ = listener_ >= 0 &&
-                     ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) == 0 &&
-                     ::listen(listener_, 4) == 0;
-        thread_ = std::thread([this] { serve(); });
-    }
-    ~DiscordPeer() {
-        stop_ = true;
-        thread_.join();
-        if (listener_ >= 0) ::close(listener_);
-        ::unlink(path_.c_str());
-    }
-
-    bool listening() const { return listening_; }
-    std::vector<Frame> frames() const {
-        std::lock_guard lock(mutex_);
-        return frames_;
-    }
-
-private:
-    void serve() {
-        while (!stop_ && listening_) {
-            pollfd entry{listener_, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            int client = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (client < 0) continue;
-            talk(client);
-            ::close(client);
-        }
-    }
-
-    void talk(int client) {
-        std::string pending;
-        while (!stop_) {
-            pollfd entry{client, POLLIN, 0};
-            if (::poll(&entry, 1, 100) <= 0) continue;
-            char chunk[4096];
-            const ssize_t got = ::recv(client, chunk, sizeof chunk, 0);
-            if (got <= 0) return;
-            pending.append(chunk, static_cast<std::size_t>(got));
-            while (pending.size() >= 8) {
-                const std::uint32_t opcode = u32(pending, 0), length = u32(pending, 4);
-                if (pending.size() < 8 + length) break;
-                Json body = Json::parse(pending.substr(8, length), nullptr, false);
-                pending.erase(0, 8 + length);
-                {
-                    std::lock_guard lock(mutex_);
-                    frames_.push_back({opcode, body});
-                }
-                if (opcode == 2) return;
-                if (opcode == 0) {
-                    reply(client, Json{{"cmd", "DISPATCH"}, {"evt", "READY"}, {"data", {{"v", 1}}}});
-                } else if (body.is_object() && body.value("cmd", "") == "SET_ACTIVITY") {
-                    reply(client, Json{{"cmd", "SET_ACTIVITY"},
-                                       {"nonce", body["nonce"]},
-                                       {"evt", nullptr},
-                                       {"data", Json::object()}});
-                }
-            }
-        }
-    }
-
-    static std::uint32_t u32(const std::string& bytes, std::size_t at) {
-        std::uint32_t value = 0;
-        for (int i = 3; i >= 0; --i)
-            value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(i)]);
-        return value;
-    }
-
-    static void reply(int client, const Json& body) {
-        const std::string payload = body.dump();
-        std::string frame;
-        for (std::uint32_t value : {1u, static_cast<std::uint32_t>(payload.size())}) {
-            for (int shift = 0; shift < 32; shift += 8)
-                frame.push_back(static_cast<char>(value >> shift));
-        }
-        frame += payload;
-        ::send(client, frame.data(), frame.size(), MSG_NOSIGNAL);
-    }
-
-    fs::path path_;
-    int listener_ = -1;
-    bool listening_ = false;
-    std::atomic<bool> stop_{false};
-    mutable std::mutex mutex_;
-    std::vector<Frame> frames_;
-    std::thread thread_;
-};
-
-// Looks at the test display and acts on it as a user (and, where a test needs one, as a window
-// manager) would.
-class Desktop {
-public:
-    Desktop() {
-        // Windows of the program come and go; asking about a gone one must not end the test.
-        static const bool handler_set =
-            (XInitThreads(), XSetErrorHandler([](Display*, XErrorEvent*) { return 0; }), true);
-        (void)handler_set;
-        display_ = XOpenDisplay(nullptr);
-        if (display_) root_ = DefaultRootWindow(display_);
-    }
-    ~Desktop() {
-        if (display_) XCloseDisplay(display_);
-    }
-    Desktop(const Desktop&) = delete;
-    Desktop& operator=(const Desktop&) = delete;
-
-    bool open() const { return display_ != nullptr; }
-
-    std::string title(Window window) {
-        std::string result;
-        Atom type;
-        int format;
-        unsigned long count, after;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(display_, window, atom("_NET_WM_NAME"), 0, 1024, False, atom("UTF8_STRING"),
-                               &type, &format, &count, &after, &data) == Success &&
-            data) {
-            result.assign(reinterpret_cast<char*>(data), count);
-            XFree(data);
-            return result;
-        }
-        char* name = nullptr;
-        if (XFetchName(display_, window, &name) && name) {
-            result = name;
-            XFree(name);
-        }
-        return result;
-    }
-
-    std::string instance_name(Window window) {
-        XClassHint hint{};
-        if (!XGetClassHint(display_, window, &hint)) return "";
-        std::string result = hint.res_name ? hint.res_name : "";
-        if (hint.res_name) XFree(hint.res_name);
-        if (hint.res_class) XFree(hint.res_class);
-        return result;
-    }
-
-    std::optional<XWindowAttributes> attributes(Window window) {
-        XWindowAttributes attributes{};
-        if (!XGetWindowAttributes(display_, window, &attributes)) return std::nullopt;
-        return attributes;
-    }
-
-    bool viewable(Window window) {
-        auto a = attributes(window);
-        return a && a->map_state == IsViewable;
-    }
-
-    std::vector<Window> children(Window window) {
-        Window root, parent, *list = nullptr;
-        unsigned count = 0;
-        std::vector<Window> result;
-        if (XQueryTree(display_, window, &root, &parent, &list, &count) && list) {
-            result.assign(list, list + count);
-            XFree(list);
-        }
-        return result;
-    }
-
-    // Without a window manager the program's windows are the root's children.
-    std::optional<Window> top_level(const std::string& wanted) {
-        for (Window window : children(root_)) {
-            if (viewable(window) && title(window) == wanted) return window;
-        }
-        return std::nullopt;
-    }
-
-    std::vector<Window> viewable_popups() {
-        std::vector<Window> result;
-        for (Window window : children(root_)) {
-            auto a = attributes(window);
-            if (a && a->map_state == IsViewable && a->override_redirect &&
-                instance_name(window) == "trelvik-telemetrie")
-                result.push_back(window);
-        }
-        return result;
-    }
-
-    // Windows of the program docked into the tray host's panel.
-    std::vector<Window> docked_icons(Window tray_panel) {
-        std::vector<Window> found, pending = children(tray_panel);
-        while (!pending.empty()) {
-            Window window = pending.back();
-            pending.pop_back();
-            if (instance_name(window) == "trelvik-telemetrie" && viewable(window)) found.push_back(window);
-            for (Window child : children(window))
-                pending.push_back(child);
-        }
-        return found;
-    }
-
-    std::optional<Window> tray_panel() {
-        for (Window window : children(root_)) {
-            XClassHint hint{};
-            if (!XGetClassHint(display_, window, &hint)) continue;
-            const bool panel = hint.res_class && std::string(hint.res_class) == "trayer" && hint.res_name &&
-                               std::string(hint.res_name) == "panel";
-            if (hint.res_name) XFree(hint.res_name);
-            if (hint.res_class) XFree(hint.res_class);
-            if (panel) return window;
-        }
-        return std::nullopt;
-    }
-
-    bool tray_host_running() {
-        return XGetSelectionOwner(display_,
-                                  atom("_NET_SYSTEM_TRAY_S" + std::to_string(DefaultScreen(display_)))) != 0;
-    }
-
-    Window focus() {
-        Window window = 0;
-        int revert = 0;
-        XGetInputFocus(display_, &window, &revert);
-        return window;
-    }
-
-    struct Box {
-        int x, y, width, height;
-    };
-    Box box(Window window) {
-        auto a = attributes(window);
-        int x = 0, y = 0;
-        Window child;
-        XTranslateCoordinates(display_, window, root_, 0, 0, &x, &y, &child);
-        return {x, y, a ? a->width : 0, a ? a->height : 0};
-    }
-
-    void click(Window window, int x, int y, unsigned button = Button1) {
-        const Box at = box(window);
-        XTestFakeMotionEvent(display_, DefaultScreen(display_), at.x + x, at.y + y, CurrentTime);
-        XTestFakeButtonEvent(display_, button, True, CurrentTime);
-        XTestFakeButtonEvent(display_, button, False, CurrentTime);
-        XSync(display_, False);
-    }
-
-    // The key that gives the keysym, with Shift when the keysym sits on the key's shifted level.
-    bool press_key(KeySym keysym) {
-        const KeyCode code = XKeysymToKeycode(display_, keysym);
-        if (!code) return false;
-        const bool shifted = XkbKeycodeToKeysym(display_, code, 0, 0) != keysym;
-        const KeyCode shift = XKeysymToKeycode(display_, XK_Shift_L);
-        if (shifted) XTestFakeKeyEvent(display_, shift, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, True, CurrentTime);
-        XTestFakeKeyEvent(display_, code, False, CurrentTime);
-        if (shifted) XTestFakeKeyEvent(display_, shift, False, CurrentTime);
-        XSync(display_, False);
-        return true;
-    }
-
-    // What the window manager's close button sends.
-    void ask_to_close(Window window) {
-        XEvent event{};
-        event.xclient.type = ClientMessage;
-        event.xclient.window = window;
-        event.xclient.message_type = atom("WM_PROTOCOLS");
-        event.xclient.format = 32;
-        event.xclient.data.l[0] = static_cast<long>(atom("WM_DELETE_WINDOW"));
-        event.xclient.data.l[1] = CurrentTime;
-        XSendEvent(display_, window, False, NoEventMask, &event);
-        XSync(display_, False);
-    }
-
-    // Requests to the window manager (ICCCM's WM_CHANGE_STATE among them) reach the root's listeners.
-    void watch_window_manager_requests() {
-        XSelectInput(display_, root_, StructureNotifyMask);
-        XSync(display_, False);
-    }
-
-    bool iconify_requested(Window window) {
-        while (XPending(display_) > 0) {
-            XEvent event;
-            XNextEvent(display_, &event);
-            if (event.type == ClientMessage && event.xclient.window == window &&
-                event.xclient.message_type == atom("WM_CHANGE_STATE") &&
-                event.xclient.data.l[0] == IconicState)
-                iconify_seen_ = true;
-        }
-        return iconify_seen_;
-    }
-
-    // What a window manager does for that request: take the window off the screen and mark it iconic.
-    void iconify(Window window) {
-        const long state[2] = {IconicState, 0};
-        XChangeProperty(display_, window, atom("WM_STATE"), atom("WM_STATE"), 32, PropModeReplace,
-                        reinterpret_cast<const unsigned char*>(state), 2);
-        XUnmapWindow(display_, window);
-        XSync(display_, False);
-    }
-
-    unsigned long pixel(Window window, int x, int y) {
-        XImage* image = XGetImage(display_, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return ~0ul;
-        const unsigned long value = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return value;
-    }
-
-private:
-    Atom atom(const std::string& name) { return XInternAtom(display_, name.c_str(), False); }
-
-    Display* display_ = nullptr;
-    Window root_ = 0;
-    bool iconify_seen_ = false;
-};
 
 void type_text(const std::string& text) {
     auto& keyboard = platform::keyboard_synth();
@@ -636,7 +310,8 @@ protected:
         EXPECT_TRUE(eventually([&] { return desktop.iconify_requested(window); }, 5s));
         std::vector<Window> icons;
         const Window panel = desktop.tray_panel().value_or(0);
-        EXPECT_TRUE(eventually([&] { return (icons = desktop.docked_icons(panel)).size() == 1; }, 10s))
+        EXPECT_TRUE(eventually(
+            [&] { return (icons = desktop.docked_icons(panel, "trelvik-telemetrie")).size() == 1; }, 10s))
             << icons.size() << " icons\n"
             << log_text();
         EXPECT_TRUE(eventually(
@@ -647,13 +322,13 @@ protected:
 
     // Right-clicks the tray icon and picks an entry of its menu by its place.
     void pick_from_tray_menu(Window icon, int entry, int entries) {
-        const auto before = desktop.viewable_popups();
+        const auto before = desktop.viewable_popups("trelvik-telemetrie");
         const auto at = desktop.box(icon);
         desktop.click(icon, at.width / 2, at.height / 2, Button3);
         std::optional<Window> menu;
         ASSERT_TRUE(eventually(
             [&] {
-                for (Window window : desktop.viewable_popups()) {
+                for (Window window : desktop.viewable_popups("trelvik-telemetrie")) {
                     if (std::find(before.begin(), before.end(), window) == before.end()) menu = window;
                 }
                 return menu.has_value();
@@ -707,7 +382,7 @@ std::regex literal(const std::string& text) {
 }
 
 TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
-    DiscordPeer discord(runtime_dir / "discord-ipc-0");
+    test::DiscordPeer discord((runtime_dir / "discord-ipc-0").string());
     ASSERT_TRUE(discord.listening());
     ASSERT_NO_FATAL_FAILURE(start_program());
 
@@ -772,7 +447,8 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
     ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 0, 2));
     ASSERT_TRUE(wait_for_line("[INFO] App aus dem Tray wiederhergestellt")) << log_text();
     EXPECT_TRUE(eventually([&] { return desktop.viewable(window); }, 5s));
-    EXPECT_TRUE(eventually([&] { return desktop.docked_icons(*desktop.tray_panel()).empty(); }, 5s));
+    EXPECT_TRUE(eventually(
+        [&] { return desktop.docked_icons(*desktop.tray_panel(), "trelvik-telemetrie").empty(); }, 5s));
 
     // Quit through the menu while uploads go on.
     desktop.click(window, 30, 14);

@@ -1,6 +1,7 @@
 #include "support/test_home.h"
 
 #include <fstream>
+#include <random>
 #include <regex>
 #include <sstream>
 
@@ -11,9 +12,10 @@ namespace trelvik::test {
 void TestHome::SetUp() {
     auto base = std::filesystem::temp_directory_path() / "trelvik-tests";
     std::filesystem::create_directories(base);
-    std::string pattern = (base / "home-XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    home = pattern;
+    std::random_device random;
+    do {
+        home = base / ("home-" + std::to_string(random()));
+    } while (!std::filesystem::create_directory(home));
     setup_app_folders(home);
 }
 
@@ -39,8 +41,10 @@ std::vector<std::string> log_messages() {
     static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
     std::vector<std::string> lines;
     std::istringstream in(read_file(LOG_FILE));
-    for (std::string line; std::getline(in, line);)
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();  // the Windows line ending
         lines.push_back(std::regex_replace(line, stamp, ""));
+    }
     return lines;
 }
 

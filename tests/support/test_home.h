@@ -20,7 +20,7 @@ protected:
 std::string read_file(const std::filesystem::path& file);
 void write_file(const std::filesystem::path& file, const std::string& content);
 
-// The log's entries without their "[YYYY-MM-DD HH:MM:SS] " stamps; lines of a multi-line entry
+// The log's entries without their line endings and "[YYYY-MM-DD HH:MM:SS] " stamps; lines of a multi-line entry
 // come as they are. Empty when there is no log file.
 std::vector<std::string> log_messages();
 

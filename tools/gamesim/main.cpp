@@ -1,17 +1,15 @@
 // trelvik-gamesim: publishes the telemetry block as the game's plugin does, so that the program can
 // be developed, shown and tested without the game.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <random>
 #include <span>
 #include <stdexcept>
@@ -20,6 +18,7 @@
 
 #include "drive.h"
 #include "json_feed.h"
+#include "platform/shared_memory.h"
 #include "telemetry/telemetry_layout.h"
 
 namespace {
@@ -33,62 +32,66 @@ void request_stop(int) {
 }
 
 void install_signal_handlers() {
-    struct sigaction action {};
-    action.sa_handler = request_stop;
-    sigemptyset(&action.sa_mask);
-    // No SA_RESTART: a signal must wake poll() at once.
-    sigaction(SIGINT, &action, nullptr);
-    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGINT, request_stop);
+    std::signal(SIGTERM, request_stop);
+#ifdef SIGPIPE
     // A reader of our output that went away is no reason to die without removing the block.
     std::signal(SIGPIPE, SIG_IGN);
+#endif
 }
 
 // The published block. Leaving it marks the game closed and removes the name, as the plugin does.
 class Block {
 public:
-    explicit Block(std::string name) : name_(std::move(name)) {
-        fd_ = ::shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
-        created_ = fd_ >= 0;
-        // One left behind by a killed simulator is taken over.
-        if (fd_ < 0 && errno == EEXIST) fd_ = ::shm_open(name_.c_str(), O_RDWR | O_CLOEXEC, 0);
-        if (fd_ < 0) fail("lässt sich nicht anlegen");
-        if (::ftruncate(fd_, static_cast<off_t>(TELEMETRY_BLOCK_SIZE)) != 0)
-            fail("lässt sich nicht vergrößern");
-        void* address = ::mmap(nullptr, TELEMETRY_BLOCK_SIZE, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-        if (address == MAP_FAILED) fail("lässt sich nicht einblenden");
-        address_ = static_cast<unsigned char*>(address);
-        // A block left behind by a killed simulator must not show its old values.
-        std::memset(address_, 0, TELEMETRY_BLOCK_SIZE);
-    }
-    ~Block() {
-        if (address_) {
-            encode_game_closed(bytes());
-            ::munmap(address_, TELEMETRY_BLOCK_SIZE);
-        }
-        if (fd_ >= 0) {
-            ::close(fd_);
-            ::shm_unlink(name_.c_str());
-        }
-    }
+    explicit Block(const std::string& name)
+        : block_(platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE)) {}
+    ~Block() { encode_game_closed(block_->bytes()); }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    void write(const TelemetrySample& sample) { encode_telemetry_block(sample, bytes()); }
+    void write(const TelemetrySample& sample) { encode_telemetry_block(sample, block_->bytes()); }
 
 private:
-    std::span<unsigned char> bytes() { return {address_, TELEMETRY_BLOCK_SIZE}; }
+    std::unique_ptr<platform::SharedMemoryBlock> block_;
+};
 
-    [[noreturn]] void fail(const char* what) {
-        const std::string reason = std::strerror(errno);
-        if (fd_ >= 0) ::close(fd_);
-        if (created_) ::shm_unlink(name_.c_str());
-        throw std::runtime_error("Shared Memory \"" + name_ + "\" " + what + ": " + reason);
+// Standard input read by a thread of its own, so that the main thread can notice a stop request
+// while no input comes. The thread is left blocked in its read at the end.
+class InputChunks {
+public:
+    InputChunks() {
+        std::thread([this] {
+            // Line by line: a read of a whole buffer would wait for more than a line.
+            char buffer[4096];
+            while (std::fgets(buffer, sizeof buffer, stdin)) {
+                std::lock_guard lock(mutex_);
+                chunks_.emplace_back(buffer);
+                arrived_.notify_all();
+            }
+            std::lock_guard lock(mutex_);
+            ended_ = true;
+            arrived_.notify_all();
+        }).detach();
     }
 
-    std::string name_;
-    int fd_ = -1;
-    bool created_ = false;
-    unsigned char* address_ = nullptr;
+    // The next chunk; an empty text at the end of the input, nothing when `wait` passed without.
+    std::optional<std::string> next(std::chrono::milliseconds wait) {
+        std::unique_lock lock(mutex_);
+        arrived_.wait_for(lock, wait, [this] { return !chunks_.empty() || ended_; });
+        if (!chunks_.empty()) {
+            std::string chunk = std::move(chunks_.front());
+            chunks_.pop_front();
+            return chunk;
+        }
+        if (ended_) return std::string();
+        return std::nullopt;
+    }
+
+private:
+    std::mutex mutex_;
+    std::condition_variable arrived_;
+    std::deque<std::string> chunks_;
+    bool ended_ = false;
 };
 
 void say(const std::string& line) {
@@ -121,23 +124,16 @@ void run_json_feed(Block& block) {
         say("ok");
     };
 
-    char buffer[4096];
+    // Never destroyed: its thread may still be reading when the program ends.
+    static InputChunks* const input = new InputChunks;
     while (!g_stop) {
-        pollfd input{STDIN_FILENO, POLLIN, 0};
-        const int ready = ::poll(&input, 1, 200);
-        if (ready < 0 && errno != EINTR)
-            throw std::runtime_error(std::string("stdin: ") + std::strerror(errno));
-        if (ready <= 0) continue;
-        const ssize_t count = ::read(STDIN_FILENO, buffer, sizeof(buffer));
-        if (count < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            throw std::runtime_error(std::string("stdin: ") + std::strerror(errno));
-        }
-        if (count == 0) {
+        const std::optional<std::string> chunk = input->next(std::chrono::milliseconds(200));
+        if (!chunk) continue;
+        if (chunk->empty()) {
             if (!pending.empty() || overlong) handle_line(pending);
             return;
         }
-        pending.append(buffer, static_cast<std::size_t>(count));
+        pending += *chunk;
         for (std::size_t end; (end = pending.find('\n')) != std::string::npos;) {
             handle_line(pending.substr(0, end));
             pending.erase(0, end + 1);
@@ -180,7 +176,7 @@ void run_drive(Block& block, double speedup) {
 void usage(std::FILE* out) {
     std::fputs(
         "Aufruf: trelvik-gamesim [--name NAME] [--drive [--speedup F]]\n"
-        "Stellt den Telemetrie-Block des Spiels bereit (Standard-Name /SCSTelemetry).\n"
+        "Stellt den Telemetrie-Block des Spiels bereit (Standard-Name wie beim Spiel).\n"
         "  ohne --drive  liest JSON-Zeilen von stdin, schreibt jede sofort und antwortet \"ok\"\n"
         "  --drive       fährt Aufträge zwischen Hamburg und Frankfurt am Main, bis Strg+C\n"
         "  --speedup F   fährt F-mal so schnell (zum Vorführen)\n",
@@ -190,7 +186,7 @@ void usage(std::FILE* out) {
 }  // namespace
 
 int main(int argc, char** argv) {
-    std::string name = "/SCSTelemetry";
+    std::string name = platform::telemetry_block_name();
     bool drive = false;
     double speedup = 1;
     for (int i = 1; i < argc; ++i) {
@@ -223,6 +219,7 @@ int main(int argc, char** argv) {
     }
 
     install_signal_handlers();
+    int code = 0;
     try {
         Block block(name);
         if (drive) {
@@ -232,7 +229,10 @@ int main(int argc, char** argv) {
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "trelvik-gamesim: %s\n", e.what());
-        return 1;
+        code = 1;
     }
-    return 0;
+    // The input thread may sit in a read of stdin; a normal exit would wait for its stream's lock.
+    std::fflush(stdout);
+    std::fflush(stderr);
+    std::_Exit(code);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "platform/error.h"
 
@@ -62,7 +63,52 @@ private:
     std::size_t length_ = 0;
 };
 
+class PosixSharedBlock final : public SharedMemoryBlock {
+public:
+    PosixSharedBlock(std::string name, std::size_t size) : name_(std::move(name)), size_(size) {
+        fd_ = ::shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0644);
+        created_ = fd_ >= 0;
+        if (fd_ < 0 && errno == EEXIST) fd_ = ::shm_open(name_.c_str(), O_RDWR | O_CLOEXEC, 0);
+        if (fd_ < 0) fail("lässt sich nicht anlegen");
+        if (::ftruncate(fd_, static_cast<off_t>(size_)) != 0) fail("lässt sich nicht vergrößern");
+        if (size_ > 0) {
+            void* address = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
+            if (address == MAP_FAILED) fail("lässt sich nicht einblenden");
+            address_ = static_cast<unsigned char*>(address);
+            // A block taken over must not show its old values.
+            std::memset(address_, 0, size_);
+        }
+    }
+    ~PosixSharedBlock() override {
+        if (address_) ::munmap(address_, size_);
+        ::close(fd_);
+        ::shm_unlink(name_.c_str());
+    }
+    PosixSharedBlock(const PosixSharedBlock&) = delete;
+    PosixSharedBlock& operator=(const PosixSharedBlock&) = delete;
+
+    std::span<unsigned char> bytes() override { return {address_, address_ ? size_ : 0}; }
+
+private:
+    [[noreturn]] void fail(const char* what) {
+        const int error = errno;
+        if (fd_ >= 0) ::close(fd_);
+        if (created_) ::shm_unlink(name_.c_str());
+        throw Error("Shared Memory \"" + name_ + "\" " + what + ": " + std::strerror(error));
+    }
+
+    std::string name_;
+    std::size_t size_;
+    int fd_ = -1;
+    bool created_ = false;
+    unsigned char* address_ = nullptr;
+};
+
 }  // namespace
+
+std::unique_ptr<SharedMemoryBlock> create_shared_memory(const std::string& name, std::size_t size) {
+    return std::make_unique<PosixSharedBlock>(name, size);
+}
 
 std::unique_ptr<SharedMemoryView> open_shared_memory(const std::string& name, std::size_t size) {
     auto view = std::make_unique<PosixSharedMemory>();

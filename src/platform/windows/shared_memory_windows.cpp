@@ -68,7 +68,46 @@ private:
     std::size_t length_ = 0;
 };
 
+// Sections are created committed and zero-filled; an existing one of the name (a killed writer's,
+// still held open by a reader) is opened instead and cleared.
+class WindowsSharedBlock final : public SharedMemoryBlock {
+public:
+    WindowsSharedBlock(const std::string& name, std::size_t size) : size_(size) {
+        const auto high = static_cast<DWORD>(static_cast<unsigned long long>(size) >> 32);
+        const auto low = static_cast<DWORD>(size & 0xFFFFFFFFu);
+        mapping_ = CreateFileMappingW(INVALID_HANDLE_VALUE, nullptr, PAGE_READWRITE, high, low,
+                                      to_utf16(name).c_str());
+        if (!mapping_) fail(name, "lässt sich nicht anlegen");
+        if (size_ == 0) return;
+        address_ = static_cast<unsigned char*>(MapViewOfFile(mapping_, FILE_MAP_WRITE, 0, 0, size_));
+        if (!address_) {
+            const DWORD error = GetLastError();
+            CloseHandle(mapping_);
+            SetLastError(error);
+            fail(name, "lässt sich nicht einblenden");
+        }
+        std::fill_n(address_, size_, static_cast<unsigned char>(0));
+    }
+    ~WindowsSharedBlock() override {
+        if (address_) UnmapViewOfFile(address_);
+        CloseHandle(mapping_);
+    }
+    WindowsSharedBlock(const WindowsSharedBlock&) = delete;
+    WindowsSharedBlock& operator=(const WindowsSharedBlock&) = delete;
+
+    std::span<unsigned char> bytes() override { return {address_, address_ ? size_ : 0}; }
+
+private:
+    HANDLE mapping_ = nullptr;
+    unsigned char* address_ = nullptr;
+    std::size_t size_;
+};
+
 }  // namespace
+
+std::unique_ptr<SharedMemoryBlock> create_shared_memory(const std::string& name, std::size_t size) {
+    return std::make_unique<WindowsSharedBlock>(name, size);
+}
 
 std::unique_ptr<SharedMemoryView> open_shared_memory(const std::string& name, std::size_t size) {
     auto view = std::make_unique<WindowsSharedMemory>();

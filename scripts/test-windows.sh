@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# The Windows stage of ./test.sh: cross-builds the program, the game simulator and the tests of the
+# Windows code (scripts/build-windows.sh, one build for tests and zip), then runs under Wine on a
+# private display (scripts/test-session.sh) the Windows tests and the unpacked zip end to end.
+# Without a Windows Qt (scripts/windows-qt.sh) it says so in one line and passes. With
+# TRELVIK_SCREENSHOT=file.png the end-to-end run also takes a picture of the main window.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+if [ "${1:-}" = "--in-session" ]; then
+    # A Wine prefix of its own in the session's temporary home, set up by its first start, for a
+    # user whose name is not ASCII (Wine takes it from USER). Mono and Gecko are not wanted.
+    export WINEPREFIX="$HOME/wine" WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml=" USER="Jürgen"
+    # The programs of build-windows/bin find the Qt and compiler DLLs through WINEPATH, Qt's plugins
+    # through QT_PLUGIN_PATH. The unpacked zip must do without: it has them beside its program.
+    qt=$(./scripts/windows-qt.sh)
+    gcc_dlls=$(dirname "$(x86_64-w64-mingw32-g++-posix -print-libgcc-file-name)")
+    build_path="Z:${qt//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
+    build_plugins="Z:${qt//\//\\}\\plugins"
+    wineboot --init >/dev/null 2>&1
+    # One wineserver for the whole stage instead of one per program start.
+    wineserver --persistent 2>/dev/null || true
+    trap 'wineserver --kill 2>/dev/null || true' EXIT
+    # Wine links the user's Documents and Desktop to the Linux home; on Windows they are folders
+    # of the profile.
+    profile="$WINEPREFIX/drive_c/users/$USER"
+    for folder in Documents Desktop; do
+        [ -L "$profile/$folder" ] && rm "$profile/$folder" && mkdir "$profile/$folder"
+    done
+    WINEPATH="$build_path" QT_PLUGIN_PATH="$build_plugins" ctest --test-dir build-windows --output-on-failure
+    TRELVIK_WINDOWS_BUILD="$PWD/build-windows" TRELVIK_WINDOWS_BUILD_PATH="$build_path" \
+        TRELVIK_SCREENSHOT="${TRELVIK_SCREENSHOT:-}" build-test/bin/test_windows_end_to_end
+    exit 0
+fi
+
+if ! reason=$(./scripts/windows-qt.sh 2>&1 >/dev/null); then
+    echo "Windows-Stufe übersprungen: $reason"
+    exit 0
+fi
+start=$SECONDS
+./scripts/build-windows.sh -DTRELVIK_BUILD_TESTS=ON
+# The Linux side of the end-to-end run: its driver, with the reference portal inside.
+[ -f build-test/build.ninja ] ||
+    cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELVIK_SANITIZE=ON -DTRELVIK_WERROR=ON >/dev/null
+cmake --build build-test --target test_windows_end_to_end
+./scripts/test-session.sh "$PWD/scripts/test-windows.sh" --in-session
+echo "Windows-Stufe: $((SECONDS - start)) s"

@@ -1,0 +1,102 @@
+// The Anti-AFK hotkey listener on the system's real keyboard hook: X RECORD on Linux, the low-level
+// keyboard hook on Windows (under Wine in scripts/test-windows.sh). Keys come from the user's side
+// (support/user_keys.h) and from the program's own synthesiser.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QTest>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <initializer_list>
+#include <string>
+
+#include "antiafk/afk_keystrokes.h"
+#include "antiafk/hotkey_listener.h"
+#include "core/ui_dispatch.h"
+#include "platform/error.h"
+#include "platform/keyboard.h"
+#include "support/eventually.h"
+#include "support/hotkey_listener_test.h"
+
+namespace trelvik {
+namespace {
+
+using namespace std::chrono_literals;
+using HotkeyListenerTest = test::HotkeyListenerTest;
+
+TEST(KeyboardSynth, TypedKeysReachTheFocusedWindow) {
+    QLineEdit edit;
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    platform::keyboard_synth().tap("y");
+    platform::keyboard_synth().combo({"shift", "a"});
+    platform::keyboard_synth().tap("<");
+    platform::keyboard_synth().tap("enter");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return edit.text() == "yA<"; }, 5000)) << edit.text().toStdString();
+}
+
+TEST_F(HotkeyListenerTest, DefaultLessKeyTogglesOnTheUiThread) {
+    auto listener = start("<");
+    ASSERT_NE(listener, nullptr);
+    user.type({"comma"});  // the comma key gives "less" only with Shift on this layout
+    user.type({"less"});
+    ASSERT_TRUE(test::eventually([&] { return posted() == 1; }, 3s));
+    EXPECT_EQ(toggles_, 0) << "the toggle must wait for the UI thread";
+    EXPECT_EQ(run_posted(), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: <"), 1);
+}
+
+TEST_F(HotkeyListenerTest, CombinationNeedsItsModifier) {
+    auto listener = listen("Ctrl+Y");
+    ASSERT_NE(listener, nullptr);
+    user.type({"y"});
+    user.type({"Shift_L", "y"});
+    user.type({"Control_L", "y"});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run_posted(), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: ctrl+y"), 1);
+}
+
+// With "y" or "enter" as the hotkey, every send would switch Anti-AFK straight off again.
+TEST_F(HotkeyListenerTest, SendersOwnKeystrokesNeverFireTheUsersDo) {
+    struct Case {
+        const char* hotkey;
+        std::initializer_list<const char*> user_keys;
+    };
+    const Case cases[] = {{"y", {"y"}}, {"enter", {"Return"}}, {"ctrl+v", {"Control_L", "v"}}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.hotkey);
+        auto listener = listen(c.hotkey);
+        ASSERT_NE(listener, nullptr);
+        type_afk_keystrokes(platform::keyboard_synth());
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(posted(), 0u) << "the sender's own keys fired the hotkey";
+        user.type(c.user_keys);
+        ASSERT_TRUE(settle());
+        EXPECT_EQ(run_posted(), 1) << "the user's key did not fire the hotkey";
+        EXPECT_EQ(count_of(std::string("Hotkey erkannt: ") + c.hotkey), 1);
+    }
+}
+
+TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
+    std::atomic<int> attempts = 0;
+    set_ui_dispatcher([&](std::function<void()>) {
+        if (++attempts == 1) throw Error("Fenster weg");
+    });
+    auto listener = start("<");
+    ASSERT_NE(listener, nullptr);
+    user.type({"less"});
+    user.type({"less"});
+    ASSERT_TRUE(test::eventually([&] { return attempts == 2; }, 3s));
+    EXPECT_EQ(count_of("[FEHLER] Hotkey-Listener Fehler: Fenster weg"), 1);
+    EXPECT_EQ(count_of("Hotkey erkannt: <"), 2);
+}
+
+}  // namespace
+}  // namespace trelvik

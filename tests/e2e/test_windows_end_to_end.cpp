@@ -1,0 +1,340 @@
+// The Windows program as a driver gets it: the zip of scripts/build-windows.sh unpacked into a
+// folder of its own and started under Wine on the test display, with the reference portal on
+// loopback, the Windows game simulator publishing Local\SCSTelemetry and a Discord peer on the
+// named pipe. Run by scripts/test-windows.sh inside its Wine session (WINEPREFIX, USER set); the
+// Windows build's folder comes in TRELVIK_WINDOWS_BUILD.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "core/constants.h"
+#include "devportal/portal_server.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
+#include "support/test_home.h"
+#include "support/x11_desktop.h"
+
+namespace trelvik {
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::chrono_literals;
+using Json = nlohmann::json;
+using test::starts_with;
+
+const std::string kSteamId = "76561199000000001";
+const std::string kUploadEnd = "[INFO] ########################################";
+// Wine names a program's X windows after its executable.
+const std::string kInstance = "trelvik-telemetrie.exe";
+
+template <class Condition>
+bool eventually(Condition condition, std::chrono::milliseconds bound) {
+    return test::eventually(condition, bound, 100ms);
+}
+
+std::string env(const char* name) {
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// A Linux path as the Windows program sees it through Wine's drive Z:.
+std::string windows_path(const fs::path& path) {
+    std::string text = "Z:" + path.string();
+    std::replace(text.begin(), text.end(), '/', '\\');
+    return text;
+}
+
+std::vector<std::string> lines_without_stamps(const std::string& text) {
+    static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(std::regex_replace(line, stamp, ""));
+    }
+    return lines;
+}
+
+class WindowsEndToEnd : public ::testing::Test {
+protected:
+    void SetUp() override {
+        build = env("TRELVIK_WINDOWS_BUILD");
+        if (build.empty())
+            GTEST_SKIP() << "TRELVIK_WINDOWS_BUILD is not set; scripts/test-windows.sh sets it";
+        ASSERT_FALSE(env("WINEPREFIX").empty()) << "run through scripts/test-windows.sh";
+        ASSERT_TRUE(desktop.open()) << "no X display";
+
+        std::string pattern = (fs::temp_directory_path() / "trelvik-wine-XXXXXX").string();
+        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+        work = pattern;
+        const std::string program_folder = windows_path(work / "Meine Programme");
+
+        // The zip as a driver unpacks it, into any folder.
+        std::vector<fs::path> zips;
+        for (const auto& entry : fs::directory_iterator(build)) {
+            if (std::regex_match(entry.path().filename().string(),
+                                 std::regex(R"(trelvik-telemetrie-[0-9.]+-win64\.zip)")))
+                zips.push_back(entry.path());
+        }
+        ASSERT_EQ(zips.size(), 1u) << "one zip in " << build;
+        fs::create_directories(work / "Meine Programme");
+        test::ChildProcess unzip(
+            {"unzip", "-q", zips[0].string(), "-d", (work / "Meine Programme").string()});
+        ASSERT_EQ(unzip.wait_for_exit(60s), 0);
+        program = work / "Meine Programme" / zips[0].stem() / "trelvik-telemetrie.exe";
+        ASSERT_TRUE(fs::exists(program)) << program;
+
+        test::write_file(
+            work / "steam" / "config" / "loginusers.vdf",
+            "\"users\"\n{\n\t\"" + kSteamId +
+                "\"\n\t{\n\t\t\"PersonaName\"\t\t\"Demo Fahrer\"\n\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+        fs::create_directories(work / "ets2");
+        documents = fs::path(env("WINEPREFIX")) / "drive_c" / "users" / env("USER") / "Documents";
+        ASSERT_TRUE(fs::is_directory(documents)) << documents;
+        test::write_file(documents / "Trelvik Telemetrie" / "config.json",
+                         Json{{"steam_path", windows_path(work / "steam")},
+                              {"steam_id", kSteamId},
+                              {"steam_name", "Demo Fahrer"},
+                              {"ets2_path", windows_path(work / "ets2")},
+                              {"ats_path", "notset"},
+                              {"afk_text", "/p"},
+                              {"afk_interval", 5},
+                              {"afk_hotkey", "<"},
+                              {"rank", "Fahrer"},
+                              {"uID", 1}}
+                             .dump(4));
+
+        portal = std::make_unique<devportal::PortalServer>(
+            devportal::Options{(work / "portal.sqlite").string(), 8765});
+        ASSERT_NO_THROW(portal->start()) << "the reference portal cannot listen on 127.0.0.1:8765";
+
+        tray = std::make_unique<test::ChildProcess>(std::vector<std::string>{"trayer"},
+                                                    std::vector<std::string>{}, "",
+                                                    (work / "trayer.txt").string());
+        ASSERT_TRUE(eventually([&] { return desktop.tray_host_running() && desktop.tray_panel(); }, 10s))
+            << "trayer did not take the system tray";
+    }
+
+    void TearDown() override {
+        program_run.reset();
+        simulator.reset();
+        discord.reset();
+        tray.reset();
+        if (portal) portal->stop();
+        std::error_code ec;
+        if (!work.empty()) fs::remove_all(work, ec);
+        if (!documents.empty()) fs::remove_all(documents / "Trelvik Telemetrie", ec);
+    }
+
+    // A program of the Windows build tree, which finds its DLLs through WINEPATH.
+    std::unique_ptr<test::ChildProcess> helper(const std::vector<std::string>& args,
+                                               const std::string& output) {
+        return wine(args, output, {"WINEPATH=" + env("TRELVIK_WINDOWS_BUILD_PATH")});
+    }
+    // The unpacked program, on its own.
+    std::unique_ptr<test::ChildProcess> wine(const std::vector<std::string>& args, const std::string& output,
+                                             std::vector<std::string> environment = {"WINEPATH="}) {
+        std::vector<std::string> command{"wine"};
+        command.insert(command.end(), args.begin(), args.end());
+        environment.push_back("QT_PLUGIN_PATH=");
+        return std::make_unique<test::ChildProcess>(command, environment, "", (work / output).string());
+    }
+
+    std::string output(const std::string& name) const { return test::read_file(work / name); }
+
+    fs::path log_folder() const { return documents / "Trelvik Telemetrie" / "logs"; }
+
+    std::string log_text() const {
+        std::error_code ec;
+        for (const auto& entry : fs::directory_iterator(log_folder(), ec)) {
+            if (std::regex_match(entry.path().filename().string(),
+                                 std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{6}\.txt)")))
+                return test::read_file(entry.path());
+        }
+        return "";
+    }
+    std::vector<std::string> log() const { return lines_without_stamps(log_text()); }
+    bool logged(const std::string& line) const {
+        const auto lines = log();
+        return std::find(lines.begin(), lines.end(), line) != lines.end();
+    }
+    long count(const std::string& line) const {
+        const auto lines = log();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+    bool wait_for_line(const std::string& line, std::chrono::milliseconds bound = 20s) const {
+        return eventually([&] { return logged(line); }, bound);
+    }
+
+    // The frames the Discord peer printed, one JSON object a line.
+    std::vector<Json> discord_frames() const {
+        std::vector<Json> frames;
+        std::istringstream in(output("discord.txt"));
+        for (std::string line; std::getline(in, line);) {
+            Json frame = Json::parse(line, nullptr, false);
+            if (frame.is_object()) frames.push_back(frame);
+        }
+        return frames;
+    }
+
+    std::optional<Window> window(const std::string& title, std::chrono::milliseconds bound = 30s) {
+        std::optional<Window> found;
+        eventually([&] { return (found = desktop.top_level(title)).has_value(); }, bound);
+        return found;
+    }
+
+    // Clicks a button of the main window by its place in the window as the layout puts it.
+    void click(Window window, int x, int y) { desktop.click(window, x, y); }
+
+    test::Desktop desktop;
+    fs::path build, work, program, documents;
+    std::unique_ptr<devportal::PortalServer> portal;
+    std::unique_ptr<test::ChildProcess> tray, discord, simulator, program_run;
+};
+
+TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
+    discord =
+        helper({(build / "bin" / "discord_peer.exe").string(), "\\\\.\\pipe\\discord-ipc-0"}, "discord.txt");
+    ASSERT_TRUE(eventually([&] { return starts_with(output("discord.txt"), "bereit"); }, 60s))
+        << "the Discord peer does not listen";
+    simulator = helper({(build / "bin" / "trelvik-gamesim.exe").string(), "--drive", "--speedup", "20"},
+                       "gamesim.txt");
+    ASSERT_TRUE(
+        eventually([&] { return output("gamesim.txt").find("Neuer Auftrag") != std::string::npos; }, 60s))
+        << output("gamesim.txt");
+
+    program_run = wine({program.string()}, "program.txt");
+
+    // The start, the member check and the uploads, in the log of the Wine user's Documents folder.
+    ASSERT_TRUE(wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s))
+        << log_text() << output("program.txt");
+    ASSERT_TRUE(eventually([&] { return count(kUploadEnd) >= 2; }, 30s)) << log_text();
+    const auto lines = log();
+    static const std::regex system_line(R"(Betriebssystem: Windows (\d+|\d+\.\d+|Vista) \(64bit\))");
+    EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+        return std::regex_match(line, system_line);
+    })) << log_text();
+    EXPECT_TRUE(logged("[INFO] Telemetrie verbunden ✅ (ETS2)")) << log_text();
+    EXPECT_TRUE(logged("[INFO] Discord Client verbunden ✅")) << log_text();
+    for (const std::string& line : lines)
+        EXPECT_FALSE(starts_with(line, "[FEHLER]")) << line;
+
+    std::vector<long long> ids;
+    for (const auto& line : lines) {
+        if (starts_with(line, "[POST] [INFO] Gespeichert. Trucky AuftragsID: #"))
+            ids.push_back(std::stoll(line.substr(line.find('#') + 1)));
+    }
+    ASSERT_GE(ids.size(), 2u) << log_text();
+    for (long long id : ids) {
+        SCOPED_TRACE("job #" + std::to_string(id));
+        const auto job = portal->job(id);
+        ASSERT_TRUE(job);
+        EXPECT_EQ((*job)["steam_id"], kSteamId);
+        EXPECT_EQ((*job)["uID"], 1);
+        EXPECT_EQ((*job)["game"], "ETS2");
+        EXPECT_TRUE((*job)["city"].is_string() && (*job)["destCity"].is_string() &&
+                    (*job)["cargo"].is_string());
+        EXPECT_TRUE((*job)["distance"].is_number_float()) << (*job)["distance"];
+        EXPECT_TRUE((*job)["time"].is_string() || (*job)["time"] == 0) << (*job)["time"];
+        EXPECT_TRUE((*job)["kmh"].is_number_integer()) << (*job)["kmh"];
+        EXPECT_TRUE((*job)["coordX"].is_number_float() && (*job)["coordY"].is_number_float());
+    }
+
+    // Presence over the named pipe: the handshake, then the activity with the member's rank.
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (const Json& frame : discord_frames()) {
+                if (frame["opcode"] == 1 && frame["body"].value("cmd", "") == "SET_ACTIVITY" &&
+                    frame["body"].value(Json::json_pointer("/args/activity/state"), "") == "Rang: Fahrer")
+                    return true;
+            }
+            return false;
+        },
+        20s))
+        << output("discord.txt");
+    const auto frames = discord_frames();
+    EXPECT_EQ(frames.at(0)["opcode"], 0);
+    EXPECT_EQ(frames.at(0)["body"], (Json{{"v", 1}, {"client_id", build::DISCORD_APP_ID}}));
+    EXPECT_TRUE(frames.at(1)["body"]["args"]["pid"].is_number_integer());
+
+    // The main window; the hotkey pressed on the display while it has the focus switches Anti-AFK.
+    const auto main_window = window(SCRIPT_NAME);
+    ASSERT_TRUE(main_window) << log_text();
+    click(*main_window, 200, 120);
+    ASSERT_TRUE(desktop.press_key(XK_less));
+    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK aktiviert")) << log_text();
+    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK Text gesendet: /p")) << log_text();
+    ASSERT_TRUE(desktop.press_key(XK_less));
+    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK deaktiviert")) << log_text();
+    EXPECT_EQ(count("Hotkey erkannt: <"), 2) << log_text();
+
+    // The README's picture: scripts/test-windows.sh --screenshot.
+    if (const std::string picture = env("TRELVIK_SCREENSHOT"); !picture.empty()) {
+        test::ChildProcess shot({"import", "-window", std::to_string(*main_window), picture});
+        EXPECT_EQ(shot.wait_for_exit(30s), 0);
+    }
+
+    // The fleet window from the menu and the log viewer from its button, as windows of their own.
+    click(*main_window, 115, 15);
+    click(*main_window, 115, 40);
+    const auto fleet = window("Dein Fuhrpark");
+    ASSERT_TRUE(fleet) << log_text();
+    // Windows of their own open where Wine puts them, over the main window.
+    desktop.raise(*main_window);
+    click(*main_window, 360, 54);
+    std::string log_name;
+    for (const auto& entry : fs::directory_iterator(log_folder()))
+        log_name = entry.path().filename().string();
+    const auto log_viewer = window("Log - " + log_name);
+    ASSERT_TRUE(log_viewer) << log_text();
+
+    // Closed, the main window goes to the notification area; the other two stay. Without a window
+    // manager nobody honours the request to minimise, so the test does what one would.
+    desktop.ask_to_close(*main_window);
+    ASSERT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter")) << log_text();
+    desktop.iconify(*main_window);
+    std::vector<Window> icons;
+    const Window panel = desktop.tray_panel().value_or(0);
+    ASSERT_TRUE(eventually(
+        [&] {
+            icons = desktop.docked_icons(panel, "");
+            return !icons.empty();
+        },
+        20s))
+        << log_text();
+    EXPECT_FALSE(desktop.viewable(*main_window));
+    EXPECT_TRUE(desktop.viewable(*fleet));
+    EXPECT_TRUE(desktop.viewable(*log_viewer));
+
+    // Quit from the icon's menu: its second entry.
+    const auto before = desktop.viewable_popups(kInstance);
+    const auto at = desktop.box(icons.front());
+    desktop.click(icons.front(), at.width / 2, at.height / 2, Button3);
+    std::optional<Window> menu;
+    ASSERT_TRUE(eventually(
+        [&] {
+            for (Window popup : desktop.viewable_popups(kInstance)) {
+                if (std::find(before.begin(), before.end(), popup) == before.end()) menu = popup;
+            }
+            return menu.has_value();
+        },
+        10s))
+        << "the icon shows no menu";
+    const auto box = desktop.box(*menu);
+    desktop.click(*menu, box.width / 2, box.height * 3 / 4);
+    EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
+    EXPECT_EQ(log().back(), "App wird komplett beendet");
+}
+
+}  // namespace
+}  // namespace trelvik

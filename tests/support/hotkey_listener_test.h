@@ -1,0 +1,87 @@
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "antiafk/hotkey_listener.h"
+#include "core/ui_dispatch.h"
+#include "platform/keyboard.h"
+#include "support/eventually.h"
+#include "support/test_home.h"
+#include "support/user_keys.h"
+
+namespace trelvik::test {
+
+using platform::GlobalKeyEvent;
+
+// The hotkey listener with a dispatcher that collects what it hands to the UI thread.
+class HotkeyListenerTest : public TestHome {
+protected:
+    void SetUp() override {
+        TestHome::SetUp();
+        set_ui_dispatcher([this](std::function<void()> task) {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        });
+    }
+    void TearDown() override {
+        set_ui_dispatcher(nullptr);
+        TestHome::TearDown();
+    }
+
+    std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey) {
+        return start_hotkey_listener(hotkey, [this] { ++toggles_; });
+    }
+    // The hotkey's own handler on a listener that also watches for the sentinel key: once the
+    // sentinel has come through, so has every key before it.
+    std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
+        auto handler = make_hotkey_handler(hotkey, [this] { ++toggles_; });
+        return platform::start_global_key_listener([this, handler](const GlobalKeyEvent& event) {
+            handler(event);
+            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++sentinels_seen_;
+        });
+    }
+    // The user presses the sentinel; true once the listener has taken it.
+    bool settle() {
+        const int expected = ++sentinels_sent_;
+        user.type({"F12"});
+        return eventually([&] { return sentinels_seen_ >= expected; }, std::chrono::seconds(5));
+    }
+    std::size_t posted() {
+        std::lock_guard lock(mutex_);
+        return tasks_.size();
+    }
+    // Runs what was posted, as the UI thread would; returns how often the toggle ran.
+    int run_posted() {
+        std::vector<std::function<void()>> tasks;
+        {
+            std::lock_guard lock(mutex_);
+            tasks.swap(tasks_);
+        }
+        for (auto& task : tasks)
+            task();
+        return std::exchange(toggles_, 0);
+    }
+    static long count_of(const std::string& line) {
+        const auto lines = log_messages();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    UserKeys user;
+    std::mutex mutex_;
+    std::vector<std::function<void()>> tasks_;
+    int toggles_ = 0;
+    int sentinels_sent_ = 0;
+    std::atomic<int> sentinels_seen_ = 0;
+};
+
+}  // namespace trelvik::test

@@ -1,0 +1,40 @@
+# Windows: the tests of the code that has a Windows side, from the same sources as on Linux where
+# those are platform-neutral, and the helpers the Windows end-to-end run needs. CTest runs each
+# program under Wine (CMAKE_CROSSCOMPILING_EMULATOR), in the session of scripts/test-windows.sh.
+target_link_libraries(trelvik_test_support PUBLIC trelvik_core GTest::gtest)
+set(CMAKE_CROSSCOMPILING_EMULATOR wine)
+
+# The tests' Discord peer as a program: the end-to-end run's counterpart on \\.\pipe\discord-ipc-0.
+add_executable(discord_peer support/discord_peer_main.cpp)
+target_link_libraries(discord_peer PRIVATE trelvik_test_support)
+
+function(trelvik_windows_test name)
+    add_executable(${name} ${ARGN})
+    target_link_libraries(${name} PRIVATE trelvik_test_support)
+    add_test(NAME windows.${name} COMMAND ${name})
+    set_tests_properties(windows.${name} PROPERTIES TIMEOUT 300)
+endfunction()
+
+# Windows credential manager: write, read, replace, missing, and the key's move out of the file.
+trelvik_windows_test(test_credentials platform/test_credential_store.cpp)
+target_link_libraries(test_credentials PRIVATE GTest::gtest_main)
+
+# Home folder of a user whose name is not ASCII, and the banner's system line.
+trelvik_windows_test(test_system platform/test_system.cpp)
+target_link_libraries(test_system PRIVATE GTest::gtest_main)
+
+# The presence client against a peer on a named pipe.
+trelvik_windows_test(test_presence presence/test_presence_transport.cpp)
+target_link_libraries(test_presence PRIVATE trelvik_presence GTest::gtest_main)
+
+# Shared memory: the reader against blocks of the Windows backend and of the Windows simulator.
+trelvik_windows_test(test_telemetry telemetry/test_telemetry_block.cpp)
+target_link_libraries(test_telemetry PRIVATE trelvik_telemetry GTest::gtest_main)
+target_compile_definitions(test_telemetry PRIVATE TRELVIK_GAMESIM_NAME="$<TARGET_FILE_NAME:trelvik-gamesim>")
+add_dependencies(test_telemetry trelvik-gamesim)
+
+# SendInput into a focused window and the low-level keyboard hook behind the Anti-AFK hotkey.
+trelvik_windows_test(test_antiafk antiafk/test_hotkey_listener.cpp ui/ui_test_main.cpp)
+target_link_libraries(test_antiafk PRIVATE trelvik_ui Qt6::Test)
+# Keys go to the one desktop: never beside another test that types or looks.
+set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
