@@ -450,8 +450,11 @@ TEST_F(DevPortalTest, LogsMethodPathAndStatusButNoBodies) {
     server_->stop();  // the log line follows the answer; stopping waits for it
     std::multiset<std::string> lines;
     std::istringstream out(testing::internal::GetCapturedStdout());
-    for (std::string line; std::getline(out, line);)
-        lines.insert(line);
+    static const std::regex client_end(R"( 127\.0\.0\.1:\d+$)");
+    for (std::string line; std::getline(out, line);) {
+        EXPECT_TRUE(std::regex_search(line, client_end)) << line;
+        lines.insert(std::regex_replace(line, client_end, ""));
+    }
     // Each line is written after its answer, by whichever worker served it, so their order may vary.
     EXPECT_EQ(lines, (std::multiset<std::string>{"POST /Telemetry/telemetry.php 200",
                                                  "GET /Telemetry/%1B[2Jmissing 404"}));

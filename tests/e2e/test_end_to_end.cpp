@@ -698,11 +698,11 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
     }
 
     EXPECT_EQ(request_log.find(key), std::string::npos);
-    static const std::regex request_line(R"((GET|POST) (/\S*) (\d{3}))");
+    static const std::regex request_line(R"(((GET|POST) (/\S*) (\d{3})) 127\.0\.0\.1:\d+)");
     std::vector<std::string> requests;
     std::istringstream lines(request_log);
     for (std::string line; std::getline(lines, line);) {
-        if (std::regex_match(line, request_line)) requests.push_back(line);
+        if (std::smatch m; std::regex_match(line, m, request_line)) requests.push_back(m[1]);
     }
     for (const char* seen : {"POST /Telemetry/auth.php 200", "GET /Telemetry/download/version.json 200",
                              "POST /Telemetry/telemetry.php 200"}) {

@@ -464,8 +464,10 @@ void PortalServer::Impl::routes() {
     });
     if (options.log_requests) {
         http.set_logger([this](const Request& req, const Response& res) {
-            const std::string line =
-                printable(req.method) + " " + printable(req.path) + " " + std::to_string(res.status);
+            // The client's address and port tell the connections apart.
+            const std::string line = printable(req.method) + " " + printable(req.path) + " " +
+                                     std::to_string(res.status) + " " + req.remote_addr + ":" +
+                                     std::to_string(req.remote_port);
             std::lock_guard lock(log_mutex);
             std::cout << line << std::endl;
         });
@@ -479,6 +481,9 @@ void PortalServer::Impl::routes() {
     // Longer than the program's second between two uploads, so that they share a connection; an
     // idle keep-alive connection holds stop() for this long.
     http.set_keep_alive_timeout(2);
+    // httplib closes a connection after five requests by default; a company portal keeps it for a
+    // whole drive.
+    http.set_keep_alive_max_count(100000);
 }
 
 PortalServer::PortalServer(Options options) : impl_(std::make_unique<Impl>(std::move(options))) {
