@@ -18,9 +18,20 @@ if [ "${1:-}" = "--in-session" ]; then
     build_path="Z:${qt//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
     build_plugins="Z:${qt//\//\\}\\plugins"
     wineboot --init >/dev/null 2>&1
+    # The HTTP client's servers run on the Linux side: cpp-httplib and OpenSSL are the Linux system's.
+    # Wine's programs reach them on the shared loopback.
+    build-test/bin/http_peer >"$HOME/http-peer.txt" &
+    http_peer=$!
     # One wineserver for the whole stage instead of one per program start.
     wineserver --persistent 2>/dev/null || true
-    trap 'wineserver --kill 2>/dev/null || true' EXIT
+    trap 'kill "$http_peer" 2>/dev/null; wineserver --kill 2>/dev/null || true' EXIT
+    for _ in $(seq 100); do
+        [ -s "$HOME/http-peer.txt" ] || ! kill -0 "$http_peer" 2>/dev/null && break
+        sleep 0.1
+    done
+    TRELVIK_HTTP_PEER=$(head -n 1 "$HOME/http-peer.txt")
+    [ -n "$TRELVIK_HTTP_PEER" ] || { echo "http_peer ist nicht bereit" >&2; exit 1; }
+    export TRELVIK_HTTP_PEER
     # Wine links the user's Documents and Desktop to the Linux home; on Windows they are folders
     # of the profile.
     profile="$WINEPREFIX/drive_c/users/$USER"
@@ -39,9 +50,10 @@ if ! reason=$(./scripts/windows-qt.sh 2>&1 >/dev/null); then
 fi
 start=$SECONDS
 ./scripts/build-windows.sh -DTRELVIK_BUILD_TESTS=ON
-# The Linux side of the end-to-end run: its driver, with the reference portal inside.
+# The Linux side: the end-to-end run's driver, with the reference portal inside, and the servers of
+# the HTTP client's tests.
 [ -f build-test/build.ninja ] ||
     cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTRELVIK_SANITIZE=ON -DTRELVIK_WERROR=ON >/dev/null
-cmake --build build-test --target test_windows_end_to_end
+cmake --build build-test --target test_windows_end_to_end http_peer
 ./scripts/test-session.sh "$PWD/scripts/test-windows.sh" --in-session
 echo "Windows-Stufe: $((SECONDS - start)) s"

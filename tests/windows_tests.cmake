@@ -23,6 +23,11 @@ target_link_libraries(test_credentials PRIVATE GTest::gtest_main)
 trelvik_windows_test(test_system platform/test_system.cpp)
 target_link_libraries(test_system PRIVATE GTest::gtest_main)
 
+# The HTTP client over Winsock and Schannel against the servers of http_peer, a Linux program that
+# scripts/test-windows.sh starts beside Wine and names in TRELVIK_HTTP_PEER.
+trelvik_windows_test(test_http portal/test_http_loopback.cpp support/qt_test_main.cpp)
+target_link_libraries(test_http PRIVATE trelvik_portal Qt6::Core)
+
 # The presence client against a peer on a named pipe.
 trelvik_windows_test(test_presence presence/test_presence_transport.cpp)
 target_link_libraries(test_presence PRIVATE trelvik_presence GTest::gtest_main)

@@ -9,6 +9,8 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QSslCertificate>
+#include <QSslConfiguration>
 #include <QThread>
 #include <QTimer>
 #include <QUrl>
@@ -205,7 +207,8 @@ QNetworkRequest request_for(const Exchange& exchange, qint64 body_size) {
 
 // The answer, or the error that ended the request.
 HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
-                     const QList<QSslError>& certificate_errors, const Exchange& exchange) {
+                     const QList<QSslError>& certificate_errors, const QSslCertificate& peer_certificate,
+                     const Exchange& exchange) {
     if (failure == Failure::timeout) throw Error(http_timeout_message(exchange.timeout));
     if (failure == Failure::too_large) throw Error(http_too_large_message(exchange.max_body));
     const QVariant status = reply.attribute(QNetworkRequest::HttpStatusCodeAttribute);
@@ -218,7 +221,7 @@ HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
          (error >= QNetworkReply::InternalServerError && error <= QNetworkReply::UnknownServerError));
     if (answered) return {status.toInt(), std::move(body)};
     if (error == QNetworkReply::SslHandshakeFailedError && !certificate_errors.isEmpty())
-        throw Error(certificate_refusal(certificate_errors));
+        throw Error(certificate_refusal(certificate_errors, peer_certificate));
     if (error == QNetworkReply::NoError) throw Error("Ungültige HTTP-Antwort: kein Status");
     throw Error(network_failure(error, reply.errorString(), exchange.authority, status.isValid()));
 }
@@ -230,6 +233,7 @@ HttpResponse exchange_here(const Exchange& exchange) {
     Failure failure = Failure::none;
     std::string body;
     QList<QSslError> certificate_errors;
+    QSslCertificate peer_certificate;
     QEventLoop loop;
     QTimer deadline;
     deadline.setSingleShot(true);
@@ -271,13 +275,15 @@ HttpResponse exchange_here(const Exchange& exchange) {
         if (length.isValid() && length.toULongLong() > exchange.max_body) stop(Failure::too_large);
     });
     QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop,
-                     [&](const QList<QSslError>& errors) { certificate_errors = errors; });
+    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
+        certificate_errors = errors;
+        peer_certificate = reply->sslConfiguration().peerCertificate();
+    });
     QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
     if (!reply->isFinished()) loop.exec();
     deadline.stop();
     if (failure == Failure::none) take();
-    return outcome(*reply, failure, std::move(body), certificate_errors, exchange);
+    return outcome(*reply, failure, std::move(body), certificate_errors, peer_certificate, exchange);
 }
 
 // Requests of the application's thread run on a thread of their own while that thread waits, as it

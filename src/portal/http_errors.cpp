@@ -12,21 +12,29 @@ std::string http_timeout_message(std::chrono::milliseconds timeout) {
     return "Zeitüberschreitung: keine vollständige Antwort nach " + std::to_string(timeout.count()) + " ms";
 }
 
-std::string certificate_refusal(const QList<QSslError>& errors) {
+std::string certificate_refusal(const QList<QSslError>& errors, const QSslCertificate& peer) {
+    static const std::string self_signed = "selbst signiert und nicht vertrauenswürdig";
+    static const std::string untrusted_issuer = "ausgestellt von einer nicht vertrauenswürdigen Stelle";
     std::string reason = "nicht prüfbar";
     if (!errors.isEmpty()) {
         const QSslError& first = errors.first();
         switch (first.error()) {
             case QSslError::SelfSignedCertificate:
-                reason = "selbst signiert und nicht vertrauenswürdig";
+                reason = self_signed;
+                break;
+            case QSslError::CertificateUntrusted:
+                // Windows' Schannel has no error of its own for a self-signed server certificate: it
+                // names the server's own certificate as the untrusted root.
+                reason = !peer.isNull() && peer.isSelfSigned() && first.certificate() == peer
+                             ? self_signed
+                             : untrusted_issuer;
                 break;
             case QSslError::SelfSignedCertificateInChain:
             case QSslError::UnableToGetLocalIssuerCertificate:
             case QSslError::UnableToGetIssuerCertificate:
             case QSslError::UnableToVerifyFirstCertificate:
-            case QSslError::CertificateUntrusted:
             case QSslError::CertificateRejected:
-                reason = "ausgestellt von einer nicht vertrauenswürdigen Stelle";
+                reason = untrusted_issuer;
                 break;
             case QSslError::HostNameMismatch:
                 reason = "ausgestellt für einen anderen Namen als den aufgerufenen";

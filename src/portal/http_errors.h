@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QNetworkReply>
+#include <QSslCertificate>
 #include <QSslError>
 
 #include <chrono>
@@ -16,8 +17,9 @@ namespace trelvik {
 std::string http_too_large_message(std::size_t max_body);
 std::string http_timeout_message(std::chrono::milliseconds timeout);
 
-// "Zertifikat abgelehnt: " and the reason of the first error.
-std::string certificate_refusal(const QList<QSslError>& errors);
+// "Zertifikat abgelehnt: " and the reason of the first error. peer is the server's own certificate,
+// null where the handshake did not get that far.
+std::string certificate_refusal(const QList<QSslError>& errors, const QSslCertificate& peer);
 
 // A request that ended without an answer. authority is "host:port"; answer_started tells whether the
 // status line had arrived.

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QMetaObject>
+#include <QSslCertificate>
+#include <QSslError>
 
 #include <gtest/gtest.h>
 
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "portal/http_errors.h"
 #include "support/scripted_server.h"
 #include "support/tls_server.h"
 
@@ -200,6 +203,40 @@ TEST(HttpClient, SelfSignedCertificateIsRefused) {
             << refusal(server.url());
     }
     std::filesystem::remove_all(dir);
+}
+
+// Windows' Schannel reports no self-signed certificate as such: the server's own certificate comes
+// as an untrusted root, like an authority's that the server sent along.
+TEST(HttpClient, UntrustedRootIsSelfSignedOnlyWhenItIsTheServersOwn) {
+    auto dir = std::filesystem::temp_directory_path() / ("trelvik-roots-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto load = [](const std::string& path) {
+        return QSslCertificate::fromPath(QString::fromStdString(path)).value(0);
+    };
+    const test::TestCa authority(dir, "fremd");
+    const QSslCertificate own = load(test::self_signed(dir, "selbst", "IP:127.0.0.1").certificate);
+    const QSslCertificate issued = load(authority.issue("blatt", "IP:127.0.0.1").certificate);
+    const QSslCertificate root = load(authority.certificate());
+    std::filesystem::remove_all(dir);
+    ASSERT_FALSE(own.isNull() || issued.isNull() || root.isNull());
+
+    struct Case {
+        const char* name;
+        QSslCertificate untrusted, peer;
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"the server's own", own, own, "Zertifikat abgelehnt: selbst signiert und nicht vertrauenswürdig"},
+        {"the authority's, sent along", root, issued,
+         "Zertifikat abgelehnt: ausgestellt von einer nicht vertrauenswürdigen Stelle"},
+        {"server's certificate unknown", own, QSslCertificate(),
+         "Zertifikat abgelehnt: ausgestellt von einer nicht vertrauenswürdigen Stelle"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(certificate_refusal({QSslError(QSslError::CertificateUntrusted, c.untrusted)}, c.peer),
+                  c.refusal);
+    }
 }
 
 }  // namespace
