@@ -135,17 +135,6 @@ void type_text(const std::string& text) {
         keyboard.tap(std::string(1, c));
 }
 
-// The log's entries without their time stamps; a line without a stamp is kept whole and shows up in
-// any comparison.
-std::vector<std::string> log_messages(const std::string& text) {
-    static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);)
-        lines.push_back(std::regex_replace(line, stamp, ""));
-    return lines;
-}
-
 // The log of one start, with what the manager's thread wrote picked out.
 struct StartLog {
     std::vector<std::string> lines;
@@ -272,7 +261,7 @@ protected:
         return "";
     }
 
-    StartLog log() const { return {log_messages(log_text())}; }
+    StartLog log() const { return {test::log_messages(log_text())}; }
 
     bool wait_for_line(const std::string& line, std::chrono::milliseconds bound = 10s) {
         return eventually([&] { return log().has(line); }, bound);
@@ -714,7 +703,7 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
     // telemetry thread another (the portal keeps an idle connection longer than the second between
     // two uploads); an upload cut short by the quit may have connected without its request being
     // logged.
-    std::vector<std::string> peers = log_messages(test::read_file(connections));
+    std::vector<std::string> peers = test::log_messages(test::read_file(connections));
     ASSERT_FALSE(peers.empty()) << "the preloaded recorder noted nothing";
     for (const std::string& peer : peers)
         EXPECT_EQ(peer, "127.0.0.1 8765");

@@ -54,17 +54,6 @@ std::string windows_path(const fs::path& path) {
     return text;
 }
 
-std::vector<std::string> lines_without_stamps(const std::string& text) {
-    static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
-    std::vector<std::string> lines;
-    std::istringstream in(text);
-    for (std::string line; std::getline(in, line);) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        lines.push_back(std::regex_replace(line, stamp, ""));
-    }
-    return lines;
-}
-
 class WindowsEndToEnd : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -163,7 +152,7 @@ protected:
         }
         return "";
     }
-    std::vector<std::string> log() const { return lines_without_stamps(log_text()); }
+    std::vector<std::string> log() const { return test::log_messages(log_text()); }
     bool logged(const std::string& line) const {
         const auto lines = log();
         return std::find(lines.begin(), lines.end(), line) != lines.end();

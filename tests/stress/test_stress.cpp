@@ -36,6 +36,7 @@
 #include "portal/telemetry_upload.h"
 #include "portal/update_check.h"
 #include "support/eventually.h"
+#include "support/loopback_listener.h"
 #include "support/portal_fixture.h"
 #include "support/test_home.h"
 #include "telemetry/telemetry_manager.h"
@@ -144,16 +145,9 @@ public:
     using Script = std::function<void(Connection&)>;
 
     explicit RawPeer(Script script) : script_(std::move(script)) {
-        listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        socklen_t size = sizeof address;
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
-            ::listen(listener_, 16) != 0 ||
-            ::getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size) != 0)
-            throw std::runtime_error("no loopback listener");
-        port_ = ntohs(address.sin_port);
+        const test::LoopbackListener listener = test::listen_on_loopback(16);
+        listener_ = listener.fd;
+        port_ = listener.port;
         acceptor_ = std::thread([this] { accept_loop(); });
     }
     ~RawPeer() {

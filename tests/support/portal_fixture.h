@@ -3,24 +3,19 @@
 #include "core/app_paths.h"
 #include "core/config.h"
 #include "core/constants.h"
-#include "platform/credentials.h"
 #include "portal/endpoints.h"
+#include "support/credential_store_test.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
 namespace trelvik::test {
 
 // A fresh home, an empty credential store, and the portal base URL restored afterwards.
-class PortalTest : public TestHome {
+class PortalTest : public CredentialStoreTest {
 protected:
-    void SetUp() override {
-        TestHome::SetUp();
-        platform::credential_store().remove();
-    }
     void TearDown() override {
-        platform::credential_store().remove();
         set_portal_base_url(build::PORTAL_URL);
-        TestHome::TearDown();
+        CredentialStoreTest::TearDown();
     }
 
     // The log without the lines that load_config writes.

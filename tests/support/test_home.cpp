@@ -37,15 +37,19 @@ void write_file(const std::filesystem::path& file, const std::string& content) {
     out << content;
 }
 
-std::vector<std::string> log_messages() {
+std::vector<std::string> log_messages(const std::string& text) {
     static const std::regex stamp(R"(^\[\d{4}-\d{2}-\d{2} \d{2}:\d{2}:\d{2}\] )");
     std::vector<std::string> lines;
-    std::istringstream in(read_file(LOG_FILE));
+    std::istringstream in(text);
     for (std::string line; std::getline(in, line);) {
         if (!line.empty() && line.back() == '\r') line.pop_back();  // the Windows line ending
         lines.push_back(std::regex_replace(line, stamp, ""));
     }
     return lines;
+}
+
+std::vector<std::string> log_messages() {
+    return log_messages(read_file(LOG_FILE));
 }
 
 }  // namespace trelvik::test
