@@ -43,6 +43,7 @@ void TelemetryUI::on_close() {
 }
 
 void TelemetryUI::show_tray_icon() {
+    if (quitting) return;
     try {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
             throw Error("kein Infobereich (System-Tray) verfügbar");

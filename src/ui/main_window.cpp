@@ -401,6 +401,7 @@ void TelemetryUI::toggle_dummy() {
 }
 
 void TelemetryUI::quit_app() {
+    quitting = true;
     try {
         stop_tray_icon(std::exchange(tray_icon, nullptr));
         try {

@@ -76,6 +76,7 @@ public:
     long long speed = 0;
     std::atomic<TelemetryManager*> telemetry_manager{nullptr};
     QSystemTrayIcon* tray_icon = nullptr;
+    bool quitting = false;  // a toast still on its way must not bring an icon back after the quit
     QTimer* after_id = nullptr;
     CustomMenuBar* menubar = nullptr;
 

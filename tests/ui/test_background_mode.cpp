@@ -7,6 +7,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTest>
 
@@ -193,18 +194,27 @@ TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon != nullptr; }, 5000));
+    QPointer<QSystemTrayIcon> first = window->tray_icon;
     window->showNormal();  // restored through the taskbar: the icon stays
+    EXPECT_EQ(window->tray_icon, first.data());
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notifications.calls().size() == 2; }, 5000))
-        << notifications.calls().size();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<QSystemTrayIcon*>().size() == 1; }, 5000));
+    // The first icon lives until the second replaces it, so the addresses cannot coincide.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon && window->tray_icon != first.data(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
+    EXPECT_EQ(notifications.calls().size(), 2u);
+    EXPECT_EQ(window->findChildren<QSystemTrayIcon*>().size(), 1);
     EXPECT_EQ(live_icons(), 1);
 
     tray_action("Beenden")->trigger();
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_EQ(window->tray_icon, nullptr);
-    EXPECT_EQ(live_icons(), 0);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return live_icons() == 0; })) << live_icons();
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
+
+    // The icon of a close whose toast was still under way at the quit does not come back.
+    window->show_tray_icon();
+    EXPECT_EQ(window->tray_icon, nullptr);
 }
 
 TEST_F(BackgroundModeTest, WithoutTrayOrNotificationServiceTheWindowStaysMinimised) {
