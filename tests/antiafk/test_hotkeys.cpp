@@ -27,7 +27,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
@@ -286,36 +285,58 @@ TEST(OwnKeyEvents, TakesOnlyTheEventRightAfterOurRequest) {
 // ---------------------------------------------------------------------------------------------
 // Against the X server of the test session.
 
-// Every event a raw listener sees, for checking what was typed.
+// Every event a raw listener sees, for checking what was typed. The user's F12 is the sentinel: it
+// is counted, not kept, and once it has come through, so has every key typed before it (the server
+// hands all keys to the recording in the order it took them).
 class Recorder {
 public:
     Recorder()
         : listener_(platform::start_global_key_listener([this](const GlobalKeyEvent& e) { add(e); })) {}
 
-    std::vector<GlobalKeyEvent> wait_for_count(std::size_t count) {
-        test::eventually([&] { return size() >= count; }, 3s);
-        std::lock_guard lock(mutex_);
-        return events_;
-    }
-    std::size_t size() {
-        std::lock_guard lock(mutex_);
-        return events_.size();
+    // Types the sentinel; the events before it, or nothing when it did not come through in time.
+    std::optional<std::vector<GlobalKeyEvent>> settle() {
+        const int expected = ++sentinels_sent_;
+        sentinel_keys_.type({"F12"});
+        if (!test::eventually([&] { return sentinels_seen_ >= expected; }, 5s)) return std::nullopt;
+        return events();
     }
     std::vector<GlobalKeyEvent> events() {
         std::lock_guard lock(mutex_);
         return events_;
     }
+    // The server holds back what it recorded until it next sends anything to anyone; a round trip
+    // makes it send.
+    void flush() { XSync(sentinel_keys_.display(), False); }
 
 private:
     void add(const GlobalKeyEvent& event) {
         std::lock_guard lock(mutex_);
+        if (event.keysym_name == "F12" && !event.self_typed) {
+            if (!event.press) ++sentinels_seen_;
+            return;
+        }
         events_.push_back(event);
     }
 
+    test::UserKeys sentinel_keys_;
+    int sentinels_sent_ = 0;
+    std::atomic<int> sentinels_seen_ = 0;
     std::mutex mutex_;
     std::vector<GlobalKeyEvent> events_;
     std::unique_ptr<platform::GlobalKeyListener> listener_;
 };
+
+// Waits until the held key has repeated at least once.
+bool repeated(Recorder& recorder) {
+    return test::eventually(
+        [&] {
+            recorder.flush();
+            const auto events = recorder.events();
+            return std::any_of(events.begin(), events.end(),
+                               [](const GlobalKeyEvent& e) { return e.repeat; });
+        },
+        5s);
+}
 
 using RawKeys = test::UserKeys;
 
@@ -341,7 +362,9 @@ TEST(KeyboardSynth, TapAndComboReachTheServerAsOneGesture) {
     platform::keyboard_synth().tap("y");
     platform::keyboard_synth().combo({"ctrl", "v"});
     platform::keyboard_synth().tap("enter");
-    const auto events = recorder.wait_for_count(8);
+    const auto settled = recorder.settle();
+    ASSERT_TRUE(settled);
+    const auto& events = *settled;
     const std::vector<Seen> expected = {{"y", true},      {"y", false},     {"Control_L", true},
                                         {"v", true},      {"v", false},     {"Control_L", false},
                                         {"Return", true}, {"Return", false}};
@@ -360,9 +383,10 @@ TEST(GlobalKeyListener, MarksThisProcesssOwnKeystrokesOnly) {
     user.type({"y"});
     platform::keyboard_synth().combo({"ctrl", "v"});
     user.type({"Control_L", "v"});
-    const auto events = recorder.wait_for_count(12);
+    const auto events = recorder.settle();
+    ASSERT_TRUE(events);
     std::vector<std::string> marked;
-    for (const GlobalKeyEvent& e : events)
+    for (const GlobalKeyEvent& e : *events)
         marked.push_back((e.press ? "+" : "-") + e.keysym_name + (e.self_typed ? " (own)" : ""));
     EXPECT_EQ(marked, (std::vector<std::string>{"+y (own)", "-y (own)", "+y", "-y", "+Control_L (own)",
                                                 "+v (own)", "-v (own)", "-Control_L (own)", "+Control_L",
@@ -374,7 +398,9 @@ TEST(KeyboardSynth, AddsShiftForAnUpperLevelCharacter) {
     platform::keyboard_synth().tap(">");  // Shift+period on the US layout
     const std::vector<Seen> expected = {
         {"Shift_L", true}, {"greater", true}, {"greater", false}, {"Shift_L", false}};
-    EXPECT_EQ(seen(recorder.wait_for_count(4)), expected);
+    const auto events = recorder.settle();
+    ASSERT_TRUE(events);
+    EXPECT_EQ(seen(*events), expected);
 }
 
 TEST(KeyboardSynth, RefusesKeysTheLayoutLacksAndTypesNothing) {
@@ -386,7 +412,9 @@ TEST(KeyboardSynth, RefusesKeysTheLayoutLacksAndTypesNothing) {
     // A bad key anywhere in a combination stops the whole gesture.
     EXPECT_THROW(platform::keyboard_synth().combo({"ctrl", "Greek_alpha"}), Error);
     platform::keyboard_synth().tap("y");
-    EXPECT_EQ(seen(recorder.wait_for_count(2)), (std::vector<Seen>{{"y", true}, {"y", false}}));
+    const auto events = recorder.settle();
+    ASSERT_TRUE(events);
+    EXPECT_EQ(seen(*events), (std::vector<Seen>{{"y", true}, {"y", false}}));
 }
 
 // A key code without any keysym, put to use for the length of a test.
@@ -421,18 +449,29 @@ TEST(KeyboardSynth, FollowsAKeymapChangeWhileRunning) {
     Recorder recorder;
     // Both sides have read the keyboard map before it changes.
     platform::keyboard_synth().tap("y");
-    ASSERT_EQ(recorder.wait_for_count(2).size(), 2u);
+    const auto before = recorder.settle();
+    ASSERT_TRUE(before);
+    ASSERT_EQ(before->size(), 2u);
     EXPECT_THROW(platform::keyboard_synth().tap("yen"), Error);
 
     SpareKey spare(keys.display(), "yen");
-    // The change reaches the other connections as an event.
-    std::this_thread::sleep_for(100ms);
-    platform::keyboard_synth().tap("yen");
-    const auto events = recorder.wait_for_count(4);
-    ASSERT_EQ(events.size(), 4u);
-    EXPECT_EQ(events[2].keycode, spare.code());
-    EXPECT_EQ(events[2].keysym_name, "yen");
-    EXPECT_EQ(events[2].character, "¥");
+    // The change reaches the other connections as an event; a refused tap types nothing.
+    ASSERT_TRUE(test::eventually(
+        [] {
+            try {
+                platform::keyboard_synth().tap("yen");
+                return true;
+            } catch (const Error&) {
+                return false;
+            }
+        },
+        5s));
+    const auto events = recorder.settle();
+    ASSERT_TRUE(events);
+    ASSERT_EQ(events->size(), 4u);
+    EXPECT_EQ((*events)[2].keycode, spare.code());
+    EXPECT_EQ((*events)[2].keysym_name, "yen");
+    EXPECT_EQ((*events)[2].character, "¥");
 }
 
 TEST(GlobalKeyListener, MarksAutoRepeatOfAHeldKey) {
@@ -440,18 +479,12 @@ TEST(GlobalKeyListener, MarksAutoRepeatOfAHeldKey) {
     Recorder recorder;
     const KeyCode f8 = keys.code("F8");
     keys.press(f8);
-    // Longer than the server's auto-repeat delay (660 ms on Xvfb).
-    std::this_thread::sleep_for(1000ms);
+    ASSERT_TRUE(repeated(recorder)) << "the server did not repeat the key";
     keys.release(f8);
-    // The release is the sign that every repeat before it has come through.
-    std::vector<GlobalKeyEvent> events;
-    ASSERT_TRUE(test::eventually(
-        [&] {
-            events = recorder.events();
-            return !events.empty() && !events.back().press;
-        },
-        3s));
-    ASSERT_GE(events.size(), 3u) << "the server did not repeat the key";
+    const auto settled = recorder.settle();
+    ASSERT_TRUE(settled);
+    const auto& events = *settled;
+    ASSERT_GE(events.size(), 3u);
     EXPECT_FALSE(events.front().repeat);
     EXPECT_FALSE(events.back().press);
     for (std::size_t i = 1; i + 1 < events.size(); ++i) {
@@ -460,13 +493,17 @@ TEST(GlobalKeyListener, MarksAutoRepeatOfAHeldKey) {
 }
 
 TEST(GlobalKeyListener, StopsWhenDestroyedAndCannotStartWithoutDisplay) {
-    int calls = 0;
+    std::atomic<int> calls = 0;
     {
         auto listener = platform::start_global_key_listener([&](const GlobalKeyEvent&) { ++calls; });
         ASSERT_NE(listener, nullptr);
     }
+    // A listener that runs sees the key and the sentinel after it; the stopped one saw nothing.
+    Recorder running;
     platform::keyboard_synth().tap("y");
-    std::this_thread::sleep_for(100ms);
+    const auto events = running.settle();
+    ASSERT_TRUE(events);
+    EXPECT_EQ(seen(*events), (std::vector<Seen>{{"y", true}, {"y", false}}));
     EXPECT_EQ(calls, 0);
 
     const std::string display = std::getenv("DISPLAY");
@@ -477,30 +514,23 @@ TEST(GlobalKeyListener, StopsWhenDestroyedAndCannotStartWithoutDisplay) {
 
 using HotkeyListenerTest = test::HotkeyListenerTest;
 
-
-
-
 TEST_F(HotkeyListenerTest, HeldKeyFiresOncePerPressInBothModes) {
-    RawKeys keys;
     Recorder recorder;
-    auto combination = start("space");
-    auto single_key = start(" ");  // no combination: matched by the space bar's character
+    auto combination = listen("space");
+    auto single_key = listen(" ");  // no combination: matched by the space bar's character
     ASSERT_NE(combination, nullptr);
     ASSERT_NE(single_key, nullptr);
-    const KeyCode space = keys.code("space");
-    keys.press(space);
-    std::this_thread::sleep_for(1000ms);  // past the server's auto-repeat delay
-    keys.release(space);
-    keys.press(space);
-    keys.release(space);
-    ASSERT_TRUE(test::eventually([&] { return posted() >= 4; }, 3s));
-    std::this_thread::sleep_for(100ms);
-    EXPECT_GT(recorder.size(), 5u) << "the server did not repeat the key";
+    const auto space = user.code("space");
+    user.press(space);
+    ASSERT_TRUE(repeated(recorder)) << "the server did not repeat the key";
+    user.release(space);
+    user.press(space);
+    user.release(space);
+    ASSERT_TRUE(settle());
     EXPECT_EQ(run_posted(), 4);
     EXPECT_EQ(count_of("Hotkey erkannt: space"), 2);
     EXPECT_EQ(count_of("Hotkey erkannt:  "), 2);
 }
-
 
 TEST_F(HotkeyListenerTest, StartWithoutDisplayGivesNothingSilently) {
     const std::string display = std::getenv("DISPLAY");

@@ -45,16 +45,26 @@ protected:
     // sentinel has come through, so has every key before it.
     std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
         auto handler = make_hotkey_handler(hotkey, [this] { ++toggles_; });
-        return platform::start_global_key_listener([this, handler](const GlobalKeyEvent& event) {
+        auto sentinels = std::make_shared<std::atomic<int>>(0);
+        sentinel_counts_.push_back(sentinels);
+        return platform::start_global_key_listener([handler, sentinels](const GlobalKeyEvent& event) {
             handler(event);
-            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++sentinels_seen_;
+            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++*sentinels;
         });
     }
-    // The user presses the sentinel; true once the listener has taken it.
+    // The user presses the sentinel; true once every listener still running has taken it.
     bool settle() {
-        const int expected = ++sentinels_sent_;
+        std::vector<std::pair<std::shared_ptr<std::atomic<int>>, int>> running;
+        for (const auto& weak : sentinel_counts_) {
+            if (auto count = weak.lock()) running.emplace_back(count, count->load());
+        }
         user.type({"F12"});
-        return eventually([&] { return sentinels_seen_ >= expected; }, std::chrono::seconds(5));
+        return eventually(
+            [&] {
+                return std::all_of(running.begin(), running.end(),
+                                   [](const auto& count) { return *count.first > count.second; });
+            },
+            std::chrono::seconds(5));
     }
     std::size_t posted() {
         std::lock_guard lock(mutex_);
@@ -80,8 +90,8 @@ protected:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
     int toggles_ = 0;
-    int sentinels_sent_ = 0;
-    std::atomic<int> sentinels_seen_ = 0;
+    // One count per listener, gone with it.
+    std::vector<std::weak_ptr<std::atomic<int>>> sentinel_counts_;
 };
 
 }  // namespace trelvik::test
