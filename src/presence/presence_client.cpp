@@ -72,6 +72,11 @@ std::string describe(milliseconds duration) {
     return std::to_string(duration.count()) + " ms";
 }
 
+PresenceClient::Seams complete(PresenceClient::Seams seams) {
+    if (!seams.now) seams.now = [] { return Clock::now(); };
+    return seams;
+}
+
 milliseconds until(Clock::time_point deadline) {
     auto remaining = std::chrono::ceil<milliseconds>(deadline - Clock::now());
     return remaining > milliseconds::zero() ? remaining : milliseconds::zero();
@@ -112,11 +117,15 @@ std::vector<IpcFrame> FrameDecoder::feed(std::span<const unsigned char> bytes) {
     return frames;
 }
 
-PresenceClient::PresenceClient(std::string application_id) : application_id_(std::move(application_id)) {}
+PresenceClient::PresenceClient(std::string application_id)
+    : application_id_(std::move(application_id)), seams_(complete({})) {}
 
 PresenceClient::PresenceClient(std::string application_id, std::vector<std::string> endpoints,
-                               PresenceTiming timing)
-    : application_id_(std::move(application_id)), endpoints_(std::move(endpoints)), timing_(timing) {}
+                               PresenceTiming timing, Seams seams)
+    : application_id_(std::move(application_id)),
+      endpoints_(std::move(endpoints)),
+      timing_(timing),
+      seams_(complete(std::move(seams))) {}
 
 PresenceClient::~PresenceClient() = default;
 
@@ -158,8 +167,8 @@ void PresenceClient::update(const std::string& state, const std::string& details
 
     Activity wanted{clip(state),      clip(details),          large_image,
                     clip(large_text), non_empty(small_image), clip(small_text)};
-    const auto now = Clock::now();
-    const auto write_deadline = now + WRITE_BUDGET;
+    const auto now = seams_.now();
+    const auto write_deadline = Clock::now() + WRITE_BUDGET;
     try {
         drain(write_deadline);
         // A change that was undone before it went out needs no frame.

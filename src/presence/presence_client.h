@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <span>
@@ -51,10 +52,16 @@ struct PresenceTiming {
 // with a synchronising publication.
 class PresenceClient {
 public:
+    struct Seams {
+        // Paces the activity updates; default: steady_clock::now. Waits on the connection always
+        // run on the steady clock, since they wait for the real peer.
+        std::function<std::chrono::steady_clock::time_point()> now;
+    };
+
     explicit PresenceClient(std::string application_id);
     // Tries only `endpoints` (socket paths or pipe names) instead of the system's candidates.
-    PresenceClient(std::string application_id, std::vector<std::string> endpoints,
-                   PresenceTiming timing = {});
+    PresenceClient(std::string application_id, std::vector<std::string> endpoints, PresenceTiming timing = {},
+                   Seams seams = {});
     ~PresenceClient();
     PresenceClient(const PresenceClient&) = delete;
     PresenceClient& operator=(const PresenceClient&) = delete;
@@ -92,6 +99,7 @@ private:
     std::string application_id_;
     std::optional<std::vector<std::string>> endpoints_;
     PresenceTiming timing_;
+    Seams seams_;
 
     std::unique_ptr<platform::IpcConnection> connection_;
     FrameDecoder decoder_;

@@ -2,10 +2,11 @@
 
 #include "platform/error.h"
 #include "platform/ipc_socket.h"
+#include "support/discord_peer.h"
+#include "support/eventually.h"
 #include "support/test_home.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -15,12 +16,10 @@
 #include <chrono>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <functional>
 #include <optional>
 #include <set>
 #include <string>
-#include <thread>
 #include <vector>
 
 namespace trelvik {
@@ -45,117 +44,18 @@ std::string frame_bytes(std::uint32_t opcode, const std::string& payload) {
     return header(opcode, static_cast<std::uint32_t>(payload.size())) + payload;
 }
 
-std::string temp_folder() {
-    // Short on purpose: socket paths must fit into sun_path.
-    char pattern[] = "/tmp/trelvik-ipc-XXXXXX";
-    if (!mkdtemp(pattern)) throw std::runtime_error("mkdtemp");
-    return pattern;
-}
-
-// Stands in for the Discord client on a real Unix socket. A thread accepts one connection, reads
-// the handshake and greets (READY by default); after join() the test thread speaks for it.
-class FakeDiscord {
-public:
-    using Greeting = std::function<void(FakeDiscord&)>;
-
-    static void ready(FakeDiscord& peer) {
-        peer.send(1, R"({"cmd":"DISPATCH","evt":"READY","data":{"v":1,"user":{"id":"1"}},"nonce":null})");
-    }
-
-    explicit FakeDiscord(Greeting greet = ready) : folder_(temp_folder()), path_(folder_ + "/discord-ipc-0") {
-        listener_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-        sockaddr_un address{};
-        address.sun_family = AF_UNIX;
-        std::strncpy(address.sun_path, path_.c_str(), sizeof(address.sun_path) - 1);
-        if (listener_ < 0 || ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-            ::listen(listener_, 4) != 0) {
-            throw std::runtime_error("fake Discord cannot listen");
-        }
-        thread_ = std::thread([this, greet] {
-            pollfd entry{listener_, POLLIN, 0};
-            if (::poll(&entry, 1, 5000) != 1) return;
-            connection_ = ::accept(listener_, nullptr, nullptr);
-            if (connection_ < 0) return;
-            handshake_ = read_frame(5s);
-            if (handshake_) greet(*this);
-        });
-    }
-
-    ~FakeDiscord() {
-        join();
-        if (connection_ >= 0) ::close(connection_);
-        ::close(listener_);
-        std::error_code ec;
-        std::filesystem::remove_all(folder_, ec);
-    }
-
-    const std::string& path() const { return path_; }
-    const std::string& folder() const { return folder_; }
-    void join() {
-        if (thread_.joinable()) thread_.join();
-    }
-    std::optional<IpcFrame> handshake() {
-        join();
-        return handshake_;
-    }
-
-    void send_raw(const std::string& bytes) {
-        ASSERT_EQ(::send(connection_, bytes.data(), bytes.size(), MSG_NOSIGNAL),
-                  static_cast<ssize_t>(bytes.size()));
-    }
-    void send(std::uint32_t opcode, const std::string& payload) { send_raw(frame_bytes(opcode, payload)); }
-    // Our writes then fail with EPIPE while reads still see no end.
-    void stop_receiving() { ::shutdown(connection_, SHUT_RD); }
-    void hang_up() {
-        ::close(connection_);
-        connection_ = -1;
-    }
-
-    // nullopt when nothing whole arrives in time or the client closed.
-    std::optional<IpcFrame> read_frame(std::chrono::milliseconds wait) {
-        const auto deadline = Clock::now() + wait;
-        std::string head, payload;
-        if (!read_exact(head, 8, deadline)) return std::nullopt;
-        auto u32 = [&head](int at) {
-            std::uint32_t value = 0;
-            for (int i = 3; i >= 0; --i)
-                value = value << 8 | static_cast<unsigned char>(head[at + i]);
-            return value;
-        };
-        if (u32(4) > (1u << 20) || !read_exact(payload, u32(4), deadline)) return std::nullopt;
-        return IpcFrame{u32(0), payload};
-    }
-
-private:
-    bool read_exact(std::string& out, std::size_t size, Clock::time_point deadline) {
-        while (out.size() < size) {
-            auto left =
-                std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd entry{connection_, POLLIN, 0};
-            if (left <= 0 || ::poll(&entry, 1, static_cast<int>(left)) != 1) return false;
-            char chunk[4096];
-            ssize_t got = ::recv(connection_, chunk, std::min(sizeof(chunk), size - out.size()), 0);
-            if (got <= 0) return false;
-            out.append(chunk, static_cast<std::size_t>(got));
-        }
-        return true;
-    }
-
-    std::string folder_, path_;
-    int listener_ = -1;
-    int connection_ = -1;
-    std::optional<IpcFrame> handshake_;
-    std::thread thread_;
-};
+using Peer = test::DiscordPeer;
+using Frame = Peer::Frame;
+using Greeting = std::function<void(Peer&)>;
 
 PresenceTiming timing(std::chrono::milliseconds send_interval = 0ms, std::chrono::milliseconds ready = 2s) {
     return {ready, send_interval};
 }
 
-std::shared_ptr<PresenceClient> connect_to(FakeDiscord& peer, PresenceTiming t = timing()) {
-    auto client = std::make_shared<PresenceClient>(APP_ID, std::vector{peer.path()}, t);
+std::shared_ptr<PresenceClient> connect_to(Peer& peer, PresenceTiming t = timing(),
+                                           PresenceClient::Seams seams = {}) {
+    auto client = std::make_shared<PresenceClient>(APP_ID, std::vector{peer.endpoint()}, t, std::move(seams));
     client->connect();
-    peer.join();
     return client;
 }
 
@@ -163,14 +63,67 @@ void show(PresenceClient& client, const std::string& state, const std::string& d
     client.update(state, details, "logo-hell", "ets2", "Trelvik Spedition", std::nullopt);
 }
 
-// The activity of a SET_ACTIVITY frame, or nullopt when the next frame is none.
-std::optional<json> next_activity(FakeDiscord& peer, std::chrono::milliseconds wait = 1s) {
-    auto frame = peer.read_frame(wait);
-    if (!frame) return std::nullopt;
-    EXPECT_EQ(frame->opcode, 1u);
-    auto command = json::parse(frame->payload);
-    EXPECT_EQ(command["cmd"], "SET_ACTIVITY");
-    return command["args"].value("activity", json(nullptr));
+// What the client sent, looked at in order. A look ends at a sign from the client: its answer to a
+// ping, or its goodbye. The client answers a ping before it sends anything else in the same call,
+// and it writes a whole call's frames before the call returns, so a later look sees the rest.
+class Sent {
+public:
+    explicit Sent(Peer& peer) : peer_(peer), seen_(peer.frames().size()) {}
+
+    // The peer pings, `update` lets the client read and answer it: the frames sent before that answer.
+    std::optional<std::vector<Frame>> until_pong(const std::function<void()>& update) {
+        const std::string payload = R"({"mark":)" + std::to_string(++pings_) + "}";
+        if (!peer_.send(3, payload)) return std::nullopt;
+        update();
+        return until([&](const Frame& f) { return f.opcode == 4 && f.payload == payload; });
+    }
+    // The frames sent before the client's goodbye.
+    std::optional<std::vector<Frame>> until_close(PresenceClient& client) {
+        client.close();
+        return until([](const Frame& f) { return f.opcode == 2; });
+    }
+    // The next frame the client sends.
+    std::optional<Frame> next() {
+        if (!test::eventually([&] { return peer_.frames().size() > seen_; }, 5s)) return std::nullopt;
+        return peer_.frames()[seen_++];
+    }
+
+private:
+    std::optional<std::vector<Frame>> until(const std::function<bool(const Frame&)>& sign) {
+        std::vector<Frame> frames;
+        std::size_t at = seen_;
+        const bool found = test::eventually(
+            [&] {
+                frames = peer_.frames();
+                for (at = seen_; at < frames.size(); ++at) {
+                    if (sign(frames[at])) return true;
+                }
+                return false;
+            },
+            5s);
+        if (!found) return std::nullopt;
+        std::vector<Frame> before(frames.begin() + static_cast<std::ptrdiff_t>(seen_),
+                                  frames.begin() + static_cast<std::ptrdiff_t>(at));
+        seen_ = at + 1;
+        return before;
+    }
+
+    Peer& peer_;
+    std::size_t seen_;
+    int pings_ = 0;
+};
+
+// The states of the SET_ACTIVITY frames, and any other frame by its opcode.
+std::vector<std::string> states(const std::optional<std::vector<Frame>>& frames) {
+    std::vector<std::string> out;
+    for (const Frame& frame : frames.value_or(std::vector<Frame>{})) {
+        const bool activity =
+            frame.opcode == 1 && frame.body.is_object() && frame.body.value("cmd", "") == "SET_ACTIVITY";
+        out.push_back(activity
+                          ? frame.body.value(json::json_pointer("/args/activity/state"), std::string("-"))
+                          : "opcode " + std::to_string(frame.opcode));
+    }
+    return out;
 }
 
 std::vector<unsigned char> bytes_of(const std::string& text) {
@@ -278,55 +231,56 @@ TEST(IpcEndpoints, FoldersInOrderWithFlatpakAndSnapSubfolders) {
 }
 
 TEST(IpcEndpoints, SkipsMissingAndStaleSocketsForTheFirstListener) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     // A socket file whose owner died: it exists but refuses connections.
-    const std::string stale = peer.folder() + "/stale";
+    const std::string stale = peer.endpoint() + "-stale";
     int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
     sockaddr_un address{};
     address.sun_family = AF_UNIX;
     std::strncpy(address.sun_path, stale.c_str(), sizeof(address.sun_path) - 1);
     ASSERT_EQ(::bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)), 0);
     ::close(fd);
+    struct Unlink {
+        std::string path;
+        ~Unlink() { ::unlink(path.c_str()); }
+    } unlink_stale{stale};
 
-    auto connection = platform::connect_discord_ipc({peer.folder() + "/missing", stale, peer.path()});
+    auto connection = platform::connect_discord_ipc({peer.endpoint() + "-missing", stale, peer.endpoint()});
     ASSERT_TRUE(connection);
     const auto hello = bytes_of(frame_bytes(0, "{}"));
     ASSERT_EQ(connection->write_some(hello, 100ms), hello.size());
-    auto received = peer.handshake();
-    ASSERT_TRUE(received);
-    EXPECT_EQ(received->payload, "{}");
+    ASSERT_TRUE(test::eventually([&] { return !peer.frames().empty(); }, 5s));
+    EXPECT_EQ(peer.frames()[0].payload, "{}");
 }
 
 // --- Connecting -----------------------------------------------------------------------------------
 
 TEST(PresenceConnect, HandshakesAndWaitsForReady) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     auto client = connect_to(peer);
-    auto handshake = peer.handshake();
-    ASSERT_TRUE(handshake);
-    EXPECT_EQ(handshake->opcode, 0u);
-    EXPECT_EQ(handshake->payload, R"({"v":1,"client_id":"123456789012345678"})");
+    const auto frames = peer.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].opcode, 0u);
+    EXPECT_EQ(frames[0].payload, R"({"v":1,"client_id":"123456789012345678"})");
 }
 
 TEST(PresenceConnect, ReportsWhyItFailed) {
     struct Case {
         const char* name;
-        std::optional<FakeDiscord::Greeting> peer;  // nullopt: nobody listens
-        std::string message;                        // part of the error text
+        std::optional<Greeting> peer;  // nullopt: nobody listens
+        std::string message;           // part of the error text
         std::chrono::milliseconds at_least{0};
     };
     const std::vector<Case> cases{
         {"no Discord running", std::nullopt, "Kein Discord-Client gefunden"},
-        {"invalid client id",
-         [](FakeDiscord& p) { p.send(2, R"({"code":4000,"message":"Invalid Client ID"})"); },
+        {"invalid client id", [](Peer& p) { p.send(2, R"({"code":4000,"message":"Invalid Client ID"})"); },
          "Invalid Client ID (Code 4000)"},
-        {"close without reason", [](FakeDiscord& p) { p.send(2, "kaputt"); },
-         "Discord lehnt die Anmeldung ab"},
-        {"never answers", [](FakeDiscord&) {}, "Zeitüberschreitung nach 300 ms", 300ms},
-        {"hangs up", [](FakeDiscord& p) { p.hang_up(); }, "Discord hat die Verbindung beendet"},
-        {"garbage", [](FakeDiscord& p) { p.send_raw("HTTP/1.1 400 Bad Request\r\n\r\n"); }, "zu lang"},
+        {"close without reason", [](Peer& p) { p.send(2, "kaputt"); }, "Discord lehnt die Anmeldung ab"},
+        {"never answers", [](Peer&) {}, "Zeitüberschreitung nach 300 ms", 300ms},
+        {"hangs up", [](Peer& p) { p.hang_up(); }, "Discord hat die Verbindung beendet"},
+        {"garbage", [](Peer& p) { p.send_raw("HTTP/1.1 400 Bad Request\r\n\r\n"); }, "zu lang"},
         {"other frame then hangs up",
-         [](FakeDiscord& p) {
+         [](Peer& p) {
              p.send(1, R"({"cmd":"DISPATCH","evt":"SOMETHING"})");
              p.hang_up();
          },
@@ -334,9 +288,9 @@ TEST(PresenceConnect, ReportsWhyItFailed) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        std::optional<FakeDiscord> peer;
+        std::optional<Peer> peer;
         std::string endpoint = "/tmp/trelvik-no-such-folder/discord-ipc-0";
-        if (c.peer) endpoint = peer.emplace(*c.peer).path();
+        if (c.peer) endpoint = peer.emplace(Peer::unique_endpoint(), Peer::Options{{}, *c.peer}).endpoint();
         PresenceClient client(APP_ID, {endpoint}, timing(0ms, 300ms));
         const auto start = Clock::now();
         try {
@@ -363,8 +317,9 @@ protected:
 };
 
 TEST_F(PresenceOperations, SendsTheActivityAsGivenLeavingOutEmptyTexts) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     set_presence_client(connect_to(peer));
+    Sent sent(peer);
 
     struct Case {
         const char* name;
@@ -413,7 +368,7 @@ TEST_F(PresenceOperations, SendsTheActivityAsGivenLeavingOutEmptyTexts) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         c.call();
-        auto frame = peer.read_frame(1s);
+        auto frame = sent.next();
         ASSERT_TRUE(frame);
         ASSERT_EQ(frame->opcode, 1u);
         auto command = json::parse(frame->payload);
@@ -431,81 +386,87 @@ TEST_F(PresenceOperations, WithoutAClientUpdatesAreIgnored) {
 }
 
 TEST(PresenceUpdate, UnchangedActivitySendsNoFrame) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     auto client = connect_to(peer);
+    Sent sent(peer);
     for (int i = 0; i < 5; ++i)
         show(*client, "Rang: 3");
-    ASSERT_TRUE(next_activity(peer));
-    EXPECT_FALSE(peer.read_frame(150ms)) << "repeated an unchanged activity";
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "Rang: 3"); })),
+              std::vector<std::string>{"Rang: 3"});
+    EXPECT_EQ(states(sent.until_close(*client)), std::vector<std::string>{})
+        << "repeated an unchanged activity";
 }
 
 TEST(PresenceUpdate, ChangesInsideTheWindowWaitAndOnlyTheNewestGoesOut) {
-    constexpr auto window = 500ms;
-    FakeDiscord peer;
-    auto client = connect_to(peer, timing(window));
+    constexpr auto window = 4s;
+    Peer peer(Peer::unique_endpoint());
+    auto now = Clock::now();
+    auto client = connect_to(peer, timing(window), {[&] { return now; }});
+    Sent sent(peer);
+    using States = std::vector<std::string>;
 
-    auto sent_at = Clock::now();
     show(*client, "A");
-    ASSERT_EQ(next_activity(peer).value()["state"], "A");
     show(*client, "B");
     show(*client, "C");
-    EXPECT_FALSE(peer.read_frame(100ms)) << "sent inside the window";
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "C"); })), States{"A"});
 
-    std::this_thread::sleep_until(sent_at + window + 50ms);
-    sent_at = Clock::now();
+    now += window - 1ms;
     show(*client, "C");
-    ASSERT_EQ(next_activity(peer).value()["state"], "C");
-    EXPECT_FALSE(peer.read_frame(100ms));
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "C"); })), States{}) << "sent inside the window";
+
+    now += 1ms;
+    show(*client, "C");
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "C"); })), States{"C"});
 
     // A change undone before the window ends sends nothing.
     show(*client, "D");
     show(*client, "C");
-    std::this_thread::sleep_until(sent_at + window + 50ms);
+    now += window;
     show(*client, "C");
-    EXPECT_FALSE(peer.read_frame(150ms)) << "resent the activity already shown";
+    EXPECT_EQ(states(sent.until_close(*client)), States{}) << "resent the activity already shown";
 }
 
 TEST(PresenceUpdate, AnswersPingWithPongOfTheSamePayload) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     auto client = connect_to(peer);
-    peer.send(3, R"({"n":7})");
+    ASSERT_TRUE(peer.send(3, R"({"n":7})"));
     show(*client, "Rang: 3");
-    std::optional<IpcFrame> pong;
-    while (auto frame = peer.read_frame(1s)) {
-        if (frame->opcode == 4) {
-            pong = frame;
-            break;
-        }
-    }
-    ASSERT_TRUE(pong);
-    EXPECT_EQ(pong->payload, R"({"n":7})");
+    const auto is_pong = [](const Frame& f) { return f.opcode == 4; };
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            const auto frames = peer.frames();
+            return std::any_of(frames.begin(), frames.end(), is_pong);
+        },
+        5s));
+    const auto frames = peer.frames();
+    EXPECT_EQ(std::find_if(frames.begin(), frames.end(), is_pong)->payload, R"({"n":7})");
 }
 
 TEST(PresenceUpdate, BrokenPeerFailsFastAndStaysFailed) {
     struct Case {
         const char* name;
-        std::function<void(FakeDiscord&)> fault;
+        std::function<void(Peer&)> fault;
         std::string message;
     };
     const std::vector<Case> cases{
-        {"garbage", [](FakeDiscord& p) { p.send_raw("this is not a frame at all"); }, "zu lang"},
-        {"huge length", [](FakeDiscord& p) { p.send_raw(header(1, 0xFFFFFFFF)); }, "zu lang"},
+        {"garbage", [](Peer& p) { p.send_raw("this is not a frame at all"); }, "zu lang"},
+        {"huge length", [](Peer& p) { p.send_raw(header(1, 0xFFFFFFFF)); }, "zu lang"},
         {"closes mid-frame",
-         [](FakeDiscord& p) {
+         [](Peer& p) {
              p.send_raw(header(1, 100) + R"({"cmd":)");
              p.hang_up();
          },
          "beendet"},
-        {"hangs up", [](FakeDiscord& p) { p.hang_up(); }, "beendet"},
-        {"stops receiving", [](FakeDiscord& p) { p.stop_receiving(); }, "Senden fehlgeschlagen"},
-        {"sends CLOSE", [](FakeDiscord& p) { p.send(2, R"({"code":1000,"message":"Tschüss"})"); }, "Tschüss"},
-        {"not JSON", [](FakeDiscord& p) { p.send(1, "kein JSON"); }, "unlesbare"},
-        {"JSON but no object", [](FakeDiscord& p) { p.send(1, "[1,2]"); }, "unlesbare"},
-        {"unknown opcode", [](FakeDiscord& p) { p.send(9, "{}"); }, "Opcode 9"},
+        {"hangs up", [](Peer& p) { p.hang_up(); }, "beendet"},
+        {"stops receiving", [](Peer& p) { p.stop_receiving(); }, "Senden fehlgeschlagen"},
+        {"sends CLOSE", [](Peer& p) { p.send(2, R"({"code":1000,"message":"Tschüss"})"); }, "Tschüss"},
+        {"not JSON", [](Peer& p) { p.send(1, "kein JSON"); }, "unlesbare"},
+        {"JSON but no object", [](Peer& p) { p.send(1, "[1,2]"); }, "unlesbare"},
+        {"unknown opcode", [](Peer& p) { p.send(9, "{}"); }, "Opcode 9"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        FakeDiscord peer;
+        Peer peer(Peer::unique_endpoint());
         auto client = connect_to(peer);
         c.fault(peer);
 
@@ -528,8 +489,9 @@ TEST(PresenceUpdate, BrokenPeerFailsFastAndStaysFailed) {
 }
 
 TEST(PresenceUpdate, PeerThatStopsReadingNeverStallsTheCaller) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     auto client = connect_to(peer);
+    peer.stop_reading();
     const std::string details(120, 'd');
     auto slowest = Clock::duration::zero();
     bool broken = false;
@@ -570,50 +532,56 @@ TEST_F(DiscordInit, WithoutDiscordLogsOneWarningAndLeavesNoClient) {
 }
 
 TEST_F(DiscordInit, ConnectsWithTheApplicationIdPublishesAndClosesOnQuit) {
-    FakeDiscord peer;
-    set_presence_endpoints({peer.path()});
+    Peer peer(Peer::unique_endpoint());
+    set_presence_endpoints({peer.endpoint()});
     discord_init();
     EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Discord Client verbunden ✅"});
     ASSERT_NE(presence_client(), nullptr);
-    ASSERT_TRUE(peer.handshake());
-    EXPECT_EQ(json::parse(peer.handshake()->payload)["client_id"], DISCORD_BOT_ID);
+    Sent sent(peer);
+    const auto frames = peer.frames();
+    ASSERT_FALSE(frames.empty());
+    EXPECT_EQ(frames[0].body["client_id"], DISCORD_BOT_ID);
 
     close_presence();
     EXPECT_EQ(presence_client(), nullptr);
-    auto goodbye = peer.read_frame(1s);
+    auto goodbye = sent.next();
     ASSERT_TRUE(goodbye);
     EXPECT_EQ(goodbye->opcode, 2u);
     EXPECT_EQ(goodbye->payload, "{}");
 }
 
 TEST_F(DiscordInit, RefusedActivityIsLoggedAndTheConnectionStays) {
-    FakeDiscord peer;
+    Peer peer(Peer::unique_endpoint());
     auto client = connect_to(peer);
+    Sent sent(peer);
     show(*client, "R");
-    ASSERT_TRUE(next_activity(peer));
-    peer.send(
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "R"); })), std::vector<std::string>{"R"});
+    ASSERT_TRUE(peer.send(
         1,
-        R"({"cmd":"SET_ACTIVITY","evt":"ERROR","data":{"code":4000,"message":"state too short"},"nonce":"1"})");
+        R"({"cmd":"SET_ACTIVITY","evt":"ERROR","data":{"code":4000,"message":"state too short"},"nonce":"1"})"));
     show(*client, "R");
     show(*client, "Rang: 3");
-    ASSERT_EQ(next_activity(peer).value()["state"], "Rang: 3");
+    EXPECT_EQ(states(sent.until_pong([&] { show(*client, "Rang: 3"); })),
+              std::vector<std::string>{"Rang: 3"});
     EXPECT_EQ(test::log_messages(),
               std::vector<std::string>{"[WARNUNG] Discord lehnt die Aktivität ab: state too short"});
 }
 
 TEST_F(DiscordInit, StartReturnsAtOnceAndConnectsInTheBackground) {
-    FakeDiscord peer([](FakeDiscord& p) {
-        std::this_thread::sleep_for(300ms);
-        FakeDiscord::ready(p);
-    });
-    set_presence_endpoints({peer.path()});
-    const auto start = Clock::now();
+    // Discord holds its READY back until the test lets it go: a start that waited for it would
+    // come back only after giving up.
+    Peer peer(Peer::unique_endpoint(), {{}, [](Peer& p) {
+                                            p.wait_for_release();
+                                            Peer::ready(p);
+                                        }});
+    set_presence_endpoints({peer.endpoint()});
     start_discord_rpc();
-    EXPECT_LT(Clock::now() - start, 100ms);
+    ASSERT_TRUE(test::eventually([&] { return !peer.frames().empty(); }, 5s)) << "no handshake";
+    EXPECT_TRUE(test::log_messages().empty());
+    EXPECT_EQ(presence_client(), nullptr);
 
-    const auto give_up = Clock::now() + 5s;
-    while (test::log_messages().empty() && Clock::now() < give_up)
-        std::this_thread::sleep_for(20ms);
+    peer.release();
+    ASSERT_TRUE(test::eventually([&] { return !test::log_messages().empty(); }, 5s));
     EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Discord Client verbunden ✅"});
     EXPECT_NE(presence_client(), nullptr);
 }
