@@ -44,9 +44,11 @@ TEST(KeyboardSynth, TypedKeysReachTheFocusedWindow) {
 TEST_F(HotkeyListenerTest, DefaultLessKeyTogglesOnTheUiThread) {
     auto listener = start("<");
     ASSERT_NE(listener, nullptr);
+    auto watcher = watch();
     user.type({"comma"});  // the comma key gives "less" only with Shift on this layout
     user.type({"less"});
-    ASSERT_TRUE(test::eventually([&] { return posted() == 1; }, 3s));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::eventually([&] { return posted() >= 1; }, 3s));
     EXPECT_EQ(toggles_, 0) << "the toggle must wait for the UI thread";
     EXPECT_EQ(run_posted(), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: <"), 1);
@@ -91,9 +93,12 @@ TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
     });
     auto listener = start("<");
     ASSERT_NE(listener, nullptr);
+    auto watcher = watch();
     user.type({"less"});
     user.type({"less"});
-    ASSERT_TRUE(test::eventually([&] { return attempts == 2; }, 3s));
+    ASSERT_TRUE(settle());
+    ASSERT_TRUE(test::eventually([&] { return attempts >= 2; }, 3s));
+    EXPECT_EQ(attempts, 2);
     EXPECT_EQ(count_of("[FEHLER] Hotkey-Listener Fehler: Fenster weg"), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: <"), 2);
 }

@@ -44,14 +44,11 @@ protected:
     // The hotkey's own handler on a listener that also watches for the sentinel key: once the
     // sentinel has come through, so has every key before it.
     std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
-        auto handler = make_hotkey_handler(hotkey, [this] { ++toggles_; });
-        auto sentinels = std::make_shared<std::atomic<int>>(0);
-        sentinel_counts_.push_back(sentinels);
-        return platform::start_global_key_listener([handler, sentinels](const GlobalKeyEvent& event) {
-            handler(event);
-            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++*sentinels;
-        });
+        return with_sentinel(make_hotkey_handler(hotkey, [this] { ++toggles_; }));
     }
+    // Watches for the sentinel beside a listener that cannot: each listener takes the keys in the
+    // order they were typed.
+    std::unique_ptr<platform::GlobalKeyListener> watch() { return with_sentinel({}); }
     // The user presses the sentinel; true once every listener still running has taken it.
     bool settle() {
         std::vector<std::pair<std::shared_ptr<std::atomic<int>>, int>> running;
@@ -87,6 +84,19 @@ protected:
     }
 
     UserKeys user;
+
+private:
+    std::unique_ptr<platform::GlobalKeyListener> with_sentinel(
+        std::function<void(const GlobalKeyEvent&)> handler) {
+        auto sentinels = std::make_shared<std::atomic<int>>(0);
+        sentinel_counts_.push_back(sentinels);
+        return platform::start_global_key_listener([handler, sentinels](const GlobalKeyEvent& event) {
+            if (handler) handler(event);
+            if (event.keysym_name == "F12" && event.press && !event.self_typed) ++*sentinels;
+        });
+    }
+
+protected:
     std::mutex mutex_;
     std::vector<std::function<void()>> tasks_;
     int toggles_ = 0;
