@@ -68,14 +68,16 @@ protected:
     }
 
     static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
-        manager.running = running;
-        manager.game.store("ETS2");
-        manager.destCity.store(destination);
-        manager.total_distance = 490;
-        manager.route_distance = 245.5;
-        manager.route_time = 1140;
-        manager.scale = 19;
-        manager.speed = 85;
+        TelemetrySnapshot state;
+        state.running = running;
+        state.game = "ETS2";
+        state.destCity = destination;
+        state.total_distance = 490;
+        state.route_distance = 245.5;
+        state.route_time = 1140;
+        state.scale = 19;
+        state.speed = 85;
+        manager.publish(std::move(state));
     }
 
     ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
