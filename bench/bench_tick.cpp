@@ -18,6 +18,7 @@
 #include "portal/endpoints.h"
 #include "presence/presence.h"
 #include "presence/presence_client.h"
+#include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/main_window.h"
 
@@ -27,18 +28,8 @@ using namespace trelvik;
 using bench::Clock;
 
 void start_job(TelemetryManager& manager) {
-    TelemetrySnapshot state;
-    state.running = true;
-    state.game = "ETS2";
-    state.city = "Hamburg";
-    state.destCity = "Frankfurt am Main";
-    state.cargo = "Maschinenteile";
-    state.onJob = "True";
-    state.total_distance = 490;
-    state.route_distance = 245.5;
+    TelemetrySnapshot state = test::job_snapshot();
     state.route_time = 11400;
-    state.scale = 19;
-    state.speed = 85;
     manager.publish(std::move(state));
 }
 

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/menu_bar.h"
 
@@ -68,15 +69,8 @@ protected:
     }
 
     static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
-        TelemetrySnapshot state;
+        TelemetrySnapshot state = test::job_snapshot(destination);
         state.running = running;
-        state.game = "ETS2";
-        state.destCity = destination;
-        state.total_distance = 490;
-        state.route_distance = 245.5;
-        state.route_time = 1140;
-        state.scale = 19;
-        state.speed = 85;
         manager.publish(std::move(state));
     }
 
