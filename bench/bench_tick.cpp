@@ -18,6 +18,7 @@
 #include "portal/endpoints.h"
 #include "presence/presence.h"
 #include "presence/presence_client.h"
+#include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/main_window.h"
 
@@ -27,25 +28,19 @@ using namespace trelvik;
 using bench::Clock;
 
 void start_job(TelemetryManager& manager) {
-    manager.running = true;
-    manager.game.store("ETS2");
-    manager.city.store("Hamburg");
-    manager.destCity.store("Frankfurt am Main");
-    manager.cargo.store("Maschinenteile");
-    manager.onJob.store("True");
-    manager.total_distance = 490;
-    manager.route_distance = 245.5;
-    manager.route_time = 11400;
-    manager.scale = 19;
-    manager.speed = 85;
+    TelemetrySnapshot state = test::job_snapshot();
+    state.route_time = 11400;
+    manager.publish(std::move(state));
 }
 
 // What one telemetry pass a second changes: speed around the colour thresholds, distance and time.
 void advance_job(TelemetryManager& manager, int step) {
     static constexpr long long kSpeeds[] = {78, 82, 85, 88, 90, 92, 89, 84};
-    manager.speed = kSpeeds[step % 8];
-    manager.route_distance = 245.5 - 0.02 * step;
-    manager.route_time = 11400 - 0.6 * step;
+    TelemetrySnapshot state = *manager.snapshot();
+    state.speed = kSpeeds[step % 8];
+    state.route_distance = 245.5 - 0.02 * step;
+    state.route_time = 11400 - 0.6 * step;
+    manager.publish(std::move(state));
 }
 
 // Every tick in a loop; `change_every` > 0 changes the job's values before every such tick.

@@ -26,8 +26,6 @@ void check(bool condition) {
     if (!condition) std::abort();
 }
 
-constexpr std::size_t kRevisionOffset = 40;
-
 void check_sample(const trelvik::TelemetrySample& sample) {
     for (double value : {sample.scale, sample.speed, sample.plannedDistanceKm, sample.routeDistance,
                          sample.routeTime, sample.coordinateX, sample.coordinateY}) {
@@ -51,12 +49,15 @@ void check_round_trip(const trelvik::TelemetrySample& sample) {
           again->routeDistance == sample.routeDistance && again->routeTime == sample.routeTime &&
           again->onJob == sample.onJob && again->coordinateX == sample.coordinateX &&
           again->coordinateY == sample.coordinateY);
-    const std::pair<const std::string*, const std::string*> texts[] = {
-        {&sample.citySrc, &again->citySrc}, {&sample.cityDst, &again->cityDst}, {&sample.cargo, &again->cargo}};
+    const std::pair<const std::string*, const std::string*> texts[] = {{&sample.citySrc, &again->citySrc},
+                                                                       {&sample.cityDst, &again->cityDst},
+                                                                       {&sample.cargo, &again->cargo}};
     for (const auto& [before, after] : texts) {
         check(after->size() <= 63 && before->starts_with(*after));
-        if (before->size() <= 63) check(*after == *before);
-        else check(after->size() > 59);  // cut by at most one character of up to four bytes
+        if (before->size() <= 63)
+            check(*after == *before);
+        else
+            check(after->size() > 59);  // cut by at most one character of up to four bytes
     }
 }
 
@@ -71,23 +72,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (mode & 1) {
         std::vector<unsigned char> block(trelvik::TELEMETRY_BLOCK_SIZE, 0);
         if ((mode & 2) && !rest.empty()) {
-            for (std::size_t i = 0; i < block.size(); ++i) block[i] = rest[i % rest.size()];
+            for (std::size_t i = 0; i < block.size(); ++i)
+                block[i] = rest[i % rest.size()];
         } else {
             std::copy_n(rest.begin(), std::min(rest.size(), block.size()), block.begin());
         }
-        if (mode & 4) {
-            const std::uint32_t revision = trelvik::TELEMETRY_LAYOUT_REVISION;
-            for (std::size_t k = 0; k < 4; ++k)
-                block[kRevisionOffset + k] = static_cast<unsigned char>(revision >> (8 * k));
-        }
+        if (mode & 4) trelvik::encode_layout_revision(trelvik::TELEMETRY_LAYOUT_REVISION, block);
         sample = trelvik::decode_telemetry_block(block);
     } else {
         // Exactly the input's bytes, so that the sanitizer sees any read past their end.
         std::vector<unsigned char> bytes(rest.begin(), rest.end());
-        if ((mode & 4) && bytes.size() >= kRevisionOffset + 4) {
-            for (std::size_t k = 0; k < 4; ++k)
-                bytes[kRevisionOffset + k] =
-                    static_cast<unsigned char>(trelvik::TELEMETRY_LAYOUT_REVISION >> (8 * k));
+        // Shorter inputs fail the size check whatever their revision.
+        if ((mode & 4) && bytes.size() >= trelvik::TELEMETRY_BLOCK_SIZE) {
+            trelvik::encode_layout_revision(trelvik::TELEMETRY_LAYOUT_REVISION, bytes);
         }
         sample = trelvik::decode_telemetry_block(bytes);
         check(!sample || bytes.size() >= trelvik::TELEMETRY_BLOCK_SIZE);

@@ -167,4 +167,9 @@ void encode_game_closed(std::span<unsigned char> block) {
     block[kPluginActive] = 0;
 }
 
+void encode_layout_revision(std::uint32_t revision, std::span<unsigned char> block) {
+    require_full_block(block.size());
+    write_u32(block, kLayoutRevision, revision);
+}
+
 }  // namespace trelvik

@@ -27,4 +27,8 @@ void encode_telemetry_block(const TelemetrySample& sample, std::span<unsigned ch
 // Marks the block as the plugin does when the game closes: plugin inactive, game 0.
 void encode_game_closed(std::span<unsigned char> block);
 
+// Writes only the layout revision, as a plugin of another layout would. Throws trelvik::Error when
+// the block is shorter than TELEMETRY_BLOCK_SIZE.
+void encode_layout_revision(std::uint32_t revision, std::span<unsigned char> block);
+
 }  // namespace trelvik

@@ -79,6 +79,18 @@ void TelemetryManager::loop() {
     }
 }
 
+std::shared_ptr<const TelemetrySnapshot> TelemetryManager::snapshot() const {
+    std::lock_guard lock(state_mutex_);
+    return state_;
+}
+
+void TelemetryManager::publish(TelemetrySnapshot state) {
+    auto next = std::make_shared<const TelemetrySnapshot>(std::move(state));
+    std::lock_guard lock(state_mutex_);
+    state_.swap(next);
+    // The old snapshot goes when `next` does, outside the lock.
+}
+
 std::chrono::milliseconds TelemetryManager::run_pass() {
     std::string step = "Telemetrie lesen";
     try {
@@ -101,106 +113,99 @@ std::chrono::milliseconds TelemetryManager::run_pass() {
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Telemetrie Abfrage fehlerhaft: ") + e.what() +
                       "\nAblauf: TelemetryManager::run_pass > " + step);
-        running = false;
-        game.store("--");
-        speed = 0;
+        TelemetrySnapshot dropped = *snapshot();
+        dropped.running = false;
+        dropped.game = "--";
+        dropped.speed = 0;
+        publish(std::move(dropped));
         return kPauseAfterFailure;
     }
 }
 
 void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample, std::string& step) {
     step = "Live-Daten übernehmen";
+    const auto current = snapshot();
     if (!sample || sample->game <= 0) {
-        if (running && (!last_valid_ || seams_.now() - *last_valid_ > kDisconnectAfter)) {
+        if (current->running && (!last_valid_ || seams_.now() - *last_valid_ > kDisconnectAfter)) {
             create_logger("[INFO] Telemetrie getrennt ❌");
-            reset_after_disconnect();
+            // The reset leaves the last arrival text and the raw speeds as they were.
+            TelemetrySnapshot idle;
+            idle.eta = current->eta;
+            idle.speedmph = current->speedmph;
+            idle.speedkmh = current->speedkmh;
+            publish(std::move(idle));
         }
         return;
     }
 
-    const std::string code = sample->game == 1 ? "ETS2" : "ATS";
-    if (!running) {
-        running = true;
-        game.store(code);
-        create_logger("[INFO] Telemetrie verbunden ✅ (" + code + ")");
+    TelemetrySnapshot next = *current;
+    next.game = sample->game == 1 ? "ETS2" : "ATS";
+    if (!current->running) {
+        next.running = true;
+        create_logger("[INFO] Telemetrie verbunden ✅ (" + next.game + ")");
     }
     last_valid_ = seams_.now();
 
-    game.store(code);
-    scale = sample->scale;
-    speedmph = sample->speed;
-    speedkmh = sample->speed * 3.6;
-    speed = round_to_whole(speedkmh);
-    total_distance = sample->plannedDistanceKm;
+    next.scale = sample->scale;
+    next.speedmph = sample->speed;
+    next.speedkmh = sample->speed * 3.6;
+    next.speed = round_to_whole(next.speedkmh);
+    next.total_distance = sample->plannedDistanceKm;
     const double left_km = round2(sample->routeDistance / 1000);
-    reaming_distance = total_distance - left_km;
-    route_distance = left_km;
-    route_time = sample->routeTime;
+    next.reaming_distance = next.total_distance - left_km;
+    next.route_distance = left_km;
+    next.route_time = sample->routeTime;
     step = "Ankunftszeit berechnen (calculate_eta)";
-    eta.store(route_time > 0 ? Json(calculate_eta(route_time, scale)) : Json(0));
-    onJob.store(sample->onJob ? "True" : "False");
-    city.store(sample->citySrc);
-    destCity.store(sample->cityDst);
-    cargo.store(sample->cargo);
-    coordX = sample->coordinateX;
-    coordY = sample->coordinateY;
+    next.eta = next.route_time > 0 ? Json(calculate_eta(next.route_time, next.scale)) : Json(0);
+    next.onJob = sample->onJob ? "True" : "False";
+    next.city = sample->citySrc;
+    next.destCity = sample->cityDst;
+    next.cargo = sample->cargo;
+    next.coordX = sample->coordinateX;
+    next.coordY = sample->coordinateY;
+    publish(next);
 
-    if (sample->cityDst.empty()) return;
+    if (next.destCity.empty()) return;
     create_logger("[INFO] ####### Telemetrie Speicherung  ########");
-    upload(step);
+    upload(next, step);
     create_logger("[INFO] ########################################");
 }
 
 void TelemetryManager::dummy_pass(std::string& step) {
     step = "Testdaten erzeugen";
-    running = true;
-    game.store("ETS2");
-    scale = kDummyScale;
-    speed = round_to_whole(seams_.uniform(0, 93));
-    total_distance = static_cast<double>(kDummyTotal);
-    route_distance = seams_.uniform(20, 1000);
-    reaming_distance = kDummyTotal - route_distance;
-    route_time = seams_.uniform(3600, 15000);
-    eta.store(Json(calculate_eta(route_time, kDummyScale)));
-    onJob.store("True");
-    city.store("Hamburg");
-    destCity.store("Frankfurt am Main");
-    cargo.store("Trelvik Teddybären");
-    coordX = seams_.uniform(10, 90);
-    coordY = seams_.uniform(90, 200);
+    TelemetrySnapshot next = *snapshot();
+    next.running = true;
+    next.game = "ETS2";
+    next.scale = kDummyScale;
+    next.speed = round_to_whole(seams_.uniform(0, 93));
+    next.total_distance = static_cast<double>(kDummyTotal);
+    next.route_distance = seams_.uniform(20, 1000);
+    next.reaming_distance = kDummyTotal - next.route_distance;
+    next.route_time = seams_.uniform(3600, 15000);
+    next.eta = Json(calculate_eta(next.route_time, kDummyScale));
+    next.onJob = "True";
+    next.city = "Hamburg";
+    next.destCity = "Frankfurt am Main";
+    next.cargo = "Trelvik Teddybären";
+    next.coordX = seams_.uniform(10, 90);
+    next.coordY = seams_.uniform(90, 200);
+    publish(next);
 
     create_logger("[DEBUG] ####### Telemetrie DEBUG Meldung #######");
-    create_logger("[DEBUG] Spiel: " + game.load() + " | kmh: " + std::to_string(speed.load()) +
-                  " | Total KM: " + std::to_string(kDummyTotal) + " | gefahrene KM: " +
-                  format_real(reaming_distance) + " | zu fahrende KM: " + format_real(route_distance));
-    create_logger("[DEBUG] Job: " + onJob.load() + " | Start: " + city.load() +
-                  " | Ziel: " + destCity.load() + " | Fracht: " + cargo.load() +
-                  " | CoordX: " + format_real(coordX) + " | CoordY: " + format_real(coordY));
-    upload(step);
+    create_logger("[DEBUG] Spiel: " + next.game + " | kmh: " + std::to_string(next.speed) + " | Total KM: " +
+                  std::to_string(kDummyTotal) + " | gefahrene KM: " + format_real(next.reaming_distance) +
+                  " | zu fahrende KM: " + format_real(next.route_distance));
+    create_logger("[DEBUG] Job: " + next.onJob + " | Start: " + next.city + " | Ziel: " + next.destCity +
+                  " | Fracht: " + next.cargo + " | CoordX: " + format_real(next.coordX) +
+                  " | CoordY: " + format_real(next.coordY));
+    upload(next, step);
     create_logger("[DEBUG] ########################################");
 }
 
-void TelemetryManager::upload(std::string& step) {
+void TelemetryManager::upload(const TelemetrySnapshot& state, std::string& step) {
     step = "Upload (save_telemetry)";
-    save_telemetry(game.load(), speed, city.load(), destCity.load(), cargo.load(), route_distance, eta.load(),
-                   coordX, coordY);
-}
-
-void TelemetryManager::reset_after_disconnect() {
-    running = false;
-    game.store("--");
-    speed = 0;
-    total_distance = 0;
-    reaming_distance = 0;
-    route_distance = 0;
-    route_time = 0;
-    scale = 0;
-    onJob.store("0");
-    city.store("");
-    destCity.store("");
-    cargo.store("");
-    coordX = 0;
-    coordY = 0;
+    save_telemetry(state.game, state.speed, state.city, state.destCity, state.cargo, state.route_distance,
+                   state.eta, state.coordX, state.coordY);
 }
 
 }  // namespace trelvik

@@ -10,32 +10,13 @@
 #include <string>
 #include <thread>
 
-#include "core/config.h"
+#include "telemetry/telemetry_snapshot.h"
 #include "telemetry/telemetry_source.h"
 
 namespace trelvik {
 
-// A value that one thread replaces whole while others read it.
-template <typename T>
-class Published {
-public:
-    explicit Published(T value) : value_(std::move(value)) {}
-    T load() const {
-        std::lock_guard lock(mutex_);
-        return value_;
-    }
-    void store(T value) {
-        std::lock_guard lock(mutex_);
-        value_ = std::move(value);
-    }
-
-private:
-    mutable std::mutex mutex_;
-    T value_;
-};
-
-// Polls the game once a second on a thread of its own, publishes the job's state in fields that
-// other threads read without further locking, and uploads every reading of a job with a destination.
+// Polls the game once a second on a thread of its own, publishes the job's state of each pass as one
+// snapshot, and uploads every reading of a job with a destination.
 class TelemetryManager {
 public:
     struct Seams {
@@ -59,33 +40,22 @@ public:
     // One pass of the polling loop; returns how long to wait before the next.
     std::chrono::milliseconds run_pass();
 
-    std::atomic<bool> running{false};
-    Published<std::string> game{"--"};
-    std::atomic<long long> speed{0};
-    std::atomic<double> scale{0};
-    std::atomic<double> total_distance{0};
-    std::atomic<double> route_distance{0};
-    std::atomic<double> reaming_distance{0};
-    std::atomic<double> route_time{0};
-    Published<Json> eta{Json(0)};
-    Published<std::string> onJob{"0"};
-    Published<std::string> city{""};
-    Published<std::string> destCity{""};
-    Published<std::string> cargo{""};
-    std::atomic<double> coordX{0};
-    std::atomic<double> coordY{0};
-    std::atomic<double> speedmph{0};
-    std::atomic<double> speedkmh{0};
+    // The latest pass's state, whole: fields read from one snapshot never come from two passes.
+    std::shared_ptr<const TelemetrySnapshot> snapshot() const;
+    // Replaces the published state at once; each pass ends so, and tests show a state with it.
+    void publish(TelemetrySnapshot state);
+
     std::atomic<bool> use_dummy{false};
 
 private:
     void live_pass(const std::optional<TelemetrySample>& sample, std::string& step);
     void dummy_pass(std::string& step);
-    void upload(std::string& step);
-    void reset_after_disconnect();
+    void upload(const TelemetrySnapshot& state, std::string& step);
     void loop();
 
     Seams seams_;
+    mutable std::mutex state_mutex_;
+    std::shared_ptr<const TelemetrySnapshot> state_ = std::make_shared<const TelemetrySnapshot>();
     std::optional<std::chrono::steady_clock::time_point> last_valid_;
 
     std::mutex thread_mutex_;

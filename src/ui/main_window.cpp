@@ -299,8 +299,8 @@ void TelemetryUI::run_tick() {
         create_logger(std::string("[WARNUNG] Discord-Update fehlgeschlagen: ") + e.what());
     }
 
-    TelemetryManager* manager = telemetry_manager.load();
-    StatusView view = compute_status_view(snapshot_of(manager));
+    const ManagerSnapshot state = snapshot_of(telemetry_manager.load());
+    StatusView view = compute_status_view(state);
     running_label->setText(q(view.running_text));
 
     switch (view.mode) {
@@ -336,7 +336,7 @@ void TelemetryUI::run_tick() {
             break;
     }
 
-    if (afk_active && manager && manager->running) send_afk_if_needed();
+    if (afk_active && state.running) send_afk_if_needed();
 }
 
 void TelemetryUI::toggle_afk() {

@@ -12,15 +12,16 @@ namespace trelvik {
 ManagerSnapshot snapshot_of(const TelemetryManager* manager) {
     ManagerSnapshot s;
     if (!manager) return s;
+    const auto state = manager->snapshot();
     s.exists = true;
-    s.running = manager->running;
-    s.game = manager->game.load();
-    s.destCity = manager->destCity.load();
-    s.total_distance = manager->total_distance;
-    s.route_distance = manager->route_distance;
-    s.route_time = manager->route_time;
-    s.scale = manager->scale;
-    s.speed = manager->speed;
+    s.running = state->running;
+    s.game = state->game;
+    s.destCity = state->destCity;
+    s.total_distance = state->total_distance;
+    s.route_distance = state->route_distance;
+    s.route_time = state->route_time;
+    s.scale = state->scale;
+    s.speed = state->speed;
     return s;
 }
 

@@ -6,7 +6,7 @@ namespace trelvik {
 
 class TelemetryManager;
 
-// The manager's fields as one tick reads them.
+// The fields of one manager snapshot that a tick shows.
 struct ManagerSnapshot {
     bool exists = false;
     bool running = false;

@@ -627,7 +627,7 @@ TEST_F(PortalCallerFaults, JsonUnderAnotherContentTypeIsStillRead) {
 }
 
 // ---------------------------------------------------------------------------------------------------
-// The manager's upload hangs on a silent portal; the fields the window's tick reads stay available.
+// The manager's upload hangs on a silent portal; the state the window's tick reads stays available.
 
 class SilentPortal : public test::PortalTest {};
 
@@ -650,14 +650,8 @@ TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
     auto last = started;
     while (!failed() && Clock::now() - started < 15s) {
         const bool held = peer.accepted() > peer.finished();
-        (void)manager->running.load();
-        (void)manager->game.load();
-        (void)manager->speed.load();
-        (void)manager->eta.load();
-        (void)manager->city.load();
-        (void)manager->destCity.load();
-        (void)manager->cargo.load();
-        (void)manager->route_distance.load();
+        const TelemetrySnapshot state = *manager->snapshot();
+        (void)state;
         const auto now = Clock::now();
         longest = std::max(longest, now - last);
         last = now;

@@ -2,6 +2,8 @@
 
 #include "platform/error.h"
 #include "support/eventually.h"
+#include "support/telemetry_block.h"
+#include "support/telemetry_sample.h"
 #include "telemetry/telemetry_layout.h"
 
 #include <fcntl.h>
@@ -31,70 +33,21 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string unique_name() {
-    static std::atomic<int> counter{0};
-    return "/trelvik-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-}
+using test::job_sample;
+using test::TelemetryBlock;
+using test::unique_telemetry_block_name;
 
-// A block this test publishes itself, as the plugin would.
-class TestBlock {
-public:
-    TestBlock(std::string name, std::size_t size = TELEMETRY_BLOCK_SIZE)
-        : name_(std::move(name)), size_(size) {
-        fd_ = ::shm_open(name_.c_str(), O_CREAT | O_EXCL | O_RDWR | O_CLOEXEC, 0600);
-        if (fd_ < 0 || ::ftruncate(fd_, static_cast<off_t>(size_)) != 0) {
-            throw std::runtime_error("test block: " + std::string(std::strerror(errno)));
-        }
-        if (size_ > 0) {
-            void* address = ::mmap(nullptr, size_, PROT_READ | PROT_WRITE, MAP_SHARED, fd_, 0);
-            if (address == MAP_FAILED) throw std::runtime_error("test block: mmap");
-            address_ = static_cast<unsigned char*>(address);
-        }
-    }
-    ~TestBlock() {
-        if (address_) ::munmap(address_, size_);
-        ::close(fd_);
-        ::shm_unlink(name_.c_str());
-    }
-    TestBlock(const TestBlock&) = delete;
-    TestBlock& operator=(const TestBlock&) = delete;
-
-    std::span<unsigned char> bytes() { return {address_, size_}; }
-    void write(const TelemetrySample& sample) { encode_telemetry_block(sample, bytes()); }
-    void set_revision(std::uint32_t revision) {
-        for (int k = 0; k < 4; ++k)
-            address_[40 + k] = static_cast<unsigned char>(revision >> (8 * k));
-    }
-    // Shrinks the object under every mapping of it; this process never touches the lost pages.
-    void truncate(std::size_t size) { ASSERT_EQ(::ftruncate(fd_, static_cast<off_t>(size)), 0); }
-    void unlink() { ::shm_unlink(name_.c_str()); }
-
-private:
-    std::string name_;
-    std::size_t size_;
-    int fd_ = -1;
-    unsigned char* address_ = nullptr;
-};
-
-TelemetrySample job_sample(long long game = 1) {
-    TelemetrySample s;
-    s.game = game;
-    s.scale = 19;
-    s.speed = 23.5;
-    s.plannedDistanceKm = 490;
-    s.routeDistance = 250000;
-    s.routeTime = 228000;
-    s.onJob = true;
-    s.citySrc = "Hamburg";
-    s.cityDst = "Frankfurt am Main";
-    s.cargo = "Maschinenteile";
-    s.coordinateX = -6410.5;
-    s.coordinateY = 58.25;
-    return s;
+// Shrinks the object under every mapping of it, as no plugin does; this process never touches the
+// lost pages.
+void shrink_block(const std::string& name, std::size_t size) {
+    const int fd = ::shm_open(name.c_str(), O_RDWR | O_CLOEXEC, 0);
+    ASSERT_GE(fd, 0) << std::strerror(errno);
+    EXPECT_EQ(::ftruncate(fd, static_cast<off_t>(size)), 0) << std::strerror(errno);
+    ::close(fd);
 }
 
 TEST(GameTelemetryReader, NoBlockGivesNoSample) {
-    GameTelemetryReader reader(unique_name());
+    GameTelemetryReader reader(unique_telemetry_block_name());
     EXPECT_EQ(reader.get_data(), std::nullopt);
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt);
@@ -107,10 +60,9 @@ TEST(GameTelemetryReader, UnusableNameIsAnErrorNotAMissingGame) {
 }
 
 TEST(GameTelemetryReader, FollowsTheBlockWhileMapped) {
-    const auto name = unique_name();
-    TestBlock block(name);
+    TelemetryBlock block;
     block.write(job_sample());
-    GameTelemetryReader reader(name);
+    GameTelemetryReader reader(block.name());
     reader.init();
     EXPECT_EQ(reader.get_data(), job_sample());
 
@@ -128,43 +80,40 @@ TEST(GameTelemetryReader, FollowsTheBlockWhileMapped) {
 
 TEST(GameTelemetryReader, BlocksSmallerThanTheLayoutGiveNoSample) {
     for (std::size_t size : {std::size_t{0}, std::size_t{100}, TELEMETRY_BLOCK_SIZE - 1}) {
-        const auto name = unique_name();
-        TestBlock block(name, size);
-        GameTelemetryReader reader(name);
+        TelemetryBlock block(unique_telemetry_block_name(), size);
+        GameTelemetryReader reader(block.name());
         reader.init();
         EXPECT_EQ(reader.get_data(), std::nullopt) << size;
     }
 }
 
 TEST(GameTelemetryReader, ShrunkBlockUnderAnOldMappingGivesNoSample) {
-    const auto name = unique_name();
-    TestBlock block(name);
+    TelemetryBlock block;
     block.write(job_sample());
-    GameTelemetryReader reader(name);
+    GameTelemetryReader reader(block.name());
     reader.init();
     ASSERT_TRUE(reader.get_data());
 
-    block.truncate(100);  // reading the old length now would raise SIGBUS
+    shrink_block(block.name(), 100);  // reading the old length now would raise SIGBUS
     EXPECT_EQ(reader.get_data(), std::nullopt);
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt);
 }
 
 TEST(GameTelemetryReader, InitFindsTheNextGamesBlock) {
-    const auto name = unique_name();
+    const auto name = unique_telemetry_block_name();
     GameTelemetryReader reader(name);
     {
-        TestBlock first(name);
+        TelemetryBlock first(name);
         first.write(job_sample(1));
         reader.init();
         EXPECT_EQ(reader.get_data()->game, 1);
-        encode_game_closed(first.bytes());
-        first.unlink();
+        first.close_game();
     }
     // The old mapping stays readable and shows the closed game.
     EXPECT_EQ(reader.get_data()->game, 0);
 
-    TestBlock second(name);
+    TelemetryBlock second(name);
     second.write(job_sample(2));
     EXPECT_EQ(reader.get_data()->game, 0);
     reader.init();
@@ -284,18 +233,12 @@ bool exited_cleanly(int status) {
     return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
-// Polls until the condition holds or a few seconds have passed.
-template <class Condition>
-bool eventually(Condition condition) {
-    return test::eventually(condition, 10s);
-}
-
 TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
-    const auto name = unique_name();
+    const auto name = unique_telemetry_block_name();
     GameSim sim({"--name", name});
-    sim.send(R"({"game": 1, "scale": 19, "speed": 23.5, "plannedDistanceKm": 490, "routeDistance": 250000,)"
-             R"( "routeTime": 228000, "onJob": true, "citySrc": "Hamburg", "cityDst": "Frankfurt am Main",)"
-             R"( "cargo": "Maschinenteile", "coordinateX": -6410.5, "coordinateY": 58.25, "fuel": 300})");
+    sim.send(R"({"game": 1, "scale": 19, "speed": 25, "plannedDistanceKm": 1200, "routeDistance": 345678,)"
+             R"( "routeTime": 68400, "onJob": true, "citySrc": "Hamburg", "cityDst": "Frankfurt am Main",)"
+             R"( "cargo": "Maschinen", "coordinateX": -1234.5, "coordinateY": 42.25, "fuel": 300})");
     ASSERT_EQ(sim.read_line(), "ok");
     GameTelemetryReader reader(name);
     reader.init();
@@ -329,7 +272,7 @@ TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
 
 TEST(GameSimulator, SignalEndsItAndRemovesTheBlock) {
     for (int number : {SIGTERM, SIGINT}) {
-        const auto name = unique_name();
+        const auto name = unique_telemetry_block_name();
         GameSim sim({"--name", name});
         sim.send(R"({"game": 2})");
         ASSERT_EQ(sim.read_line(), "ok");
@@ -343,15 +286,17 @@ TEST(GameSimulator, SignalEndsItAndRemovesTheBlock) {
 }
 
 TEST(GameSimulator, DrivesAJobWithDistanceAndTimeCountingDown) {
-    const auto name = unique_name();
+    const auto name = unique_telemetry_block_name();
     GameSim sim({"--name", name, "--drive", "--speedup", "50"});
     GameTelemetryReader reader(name);
     std::optional<TelemetrySample> first;
-    ASSERT_TRUE(eventually([&] {
-        reader.init();
-        first = reader.get_data();
-        return first && first->routeDistance > 0;
-    }));
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            reader.init();
+            first = reader.get_data();
+            return first && first->routeDistance > 0;
+        },
+        10s));
     EXPECT_EQ(first->game, 1);
     EXPECT_EQ(first->scale, 19);
     EXPECT_TRUE(first->onJob);
@@ -361,10 +306,12 @@ TEST(GameSimulator, DrivesAJobWithDistanceAndTimeCountingDown) {
     EXPECT_NEAR(first->plannedDistanceKm, 490, 10);
 
     std::optional<TelemetrySample> later;
-    ASSERT_TRUE(eventually([&] {
-        later = reader.get_data();
-        return later && later->routeDistance < first->routeDistance - 100;
-    }));
+    ASSERT_TRUE(test::eventually(
+        [&] {
+            later = reader.get_data();
+            return later && later->routeDistance < first->routeDistance - 100;
+        },
+        10s));
     EXPECT_LT(later->routeTime, first->routeTime);
     EXPECT_NE(later->coordinateX, first->coordinateX);
     EXPECT_GE(later->speed, 0);

@@ -3,15 +3,15 @@
 // in scripts/test-windows.sh, with the Windows simulator).
 #include <gtest/gtest.h>
 
-#include <atomic>
 #include <chrono>
 #include <optional>
 #include <string>
 
-#include "platform/shared_memory.h"
 #include "platform/system.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/telemetry_block.h"
+#include "support/telemetry_sample.h"
 #include "telemetry/game_telemetry_reader.h"
 #include "telemetry/telemetry_layout.h"
 
@@ -20,57 +20,41 @@ namespace {
 
 using namespace std::chrono_literals;
 
-std::string unique_block_name() {
-    static std::atomic<int> counter{0};
-    const std::string prefix = platform::telemetry_block_name() == "/SCSTelemetry" ? "/" : "Local\\";
-    return prefix + "trelvik-block-" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-           "-" + std::to_string(counter++);
-}
-
-TelemetrySample job() {
-    TelemetrySample s;
-    s.game = 2;
-    s.scale = 20;
-    s.speed = 24.5;
-    s.onJob = true;
-    s.citySrc = "Sacramento";
-    s.cityDst = "Bakersfield";
-    s.cargo = "Äpfel";
-    return s;
-}
+using test::job_sample;
+using test::TelemetryBlock;
+using test::unique_telemetry_block_name;
 
 TEST(TelemetryBlock, ReaderFollowsTheWriterAndKeepsTheClosedGameAfterIt) {
-    const std::string name = unique_block_name();
+    const std::string name = unique_telemetry_block_name();
     GameTelemetryReader reader(name);
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt) << "no block yet";
     {
-        auto block = platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE);
-        encode_telemetry_block(job(), block->bytes());
+        TelemetryBlock block(name);
+        block.write(job_sample(2));
         reader.init();
-        EXPECT_EQ(reader.get_data(), job());
-        TelemetrySample stopped = job();
+        EXPECT_EQ(reader.get_data(), job_sample(2));
+        TelemetrySample stopped = job_sample(2);
         stopped.speed = 0;
-        encode_telemetry_block(stopped, block->bytes());
+        block.write(stopped);
         EXPECT_EQ(reader.get_data(), stopped);
-        encode_game_closed(block->bytes());
+        block.close_game();
     }
     EXPECT_EQ(reader.get_data()->game, 0) << "the mapping outlives the writer and shows the game closed";
 }
 
 TEST(TelemetryBlock, WriterTakesOverALeftBlockAndClearsIt) {
-    const std::string name = unique_block_name();
-    auto first = platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE);
-    encode_telemetry_block(job(), first->bytes());
-    auto second = platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE);
-    GameTelemetryReader reader(name);
+    TelemetryBlock first;
+    first.write(job_sample(2));
+    TelemetryBlock second(first.name());
+    GameTelemetryReader reader(first.name());
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt) << "a cleared block has no layout revision";
 }
 
 // The game simulator publishes under the name the program reads on this system.
 TEST(TelemetryBlock, SimulatorDrivesAJobThatTheReaderSees) {
-    const std::string name = unique_block_name();
+    const std::string name = unique_telemetry_block_name();
     const auto simulator_path = platform::executable_path().parent_path() / TRELVIK_GAMESIM_NAME;
     test::ChildProcess simulator({simulator_path.string(), "--name", name, "--drive", "--speedup", "50"});
     GameTelemetryReader reader(name);

@@ -2,6 +2,7 @@
 
 #include "core/text.h"
 #include "platform/error.h"
+#include "support/telemetry_sample.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -54,6 +55,7 @@ public:
     std::vector<unsigned char> bytes;
 };
 
+// test::job_sample() as the plugin lays it out.
 RawBlock ets2_block() {
     RawBlock b;
     b.u8(0, 1);  // plugin active
@@ -64,16 +66,16 @@ RawBlock ets2_block() {
     b.u32(56, 1);
     b.u32(60, 12);
     b.u32(64, 4321);  // in-game minutes
-    b.u32(100, 490);
+    b.u32(100, 1200);
     b.f32(700, 19.0f);
-    b.f32(948, 22.5f);
-    b.f32(1060, 312000.0f);
-    b.f32(1064, 53000.0f);
+    b.f32(948, 25.0f);
+    b.f32(1060, 345678.0f);
+    b.f32(1064, 68400.0f);
     b.f32(1068, 27.75f);  // speed limit
-    b.f64(2200, -6400.25);
-    b.f64(2208, 58.5);
+    b.f64(2200, -1234.5);
+    b.f64(2208, 42.25);
     b.f64(2216, 1234.5);
-    b.text(2620, "Maschinenteile");
+    b.text(2620, "Maschinen");
     b.text(2748, "Frankfurt am Main");
     b.text(2876, "Stokes");
     b.text(3004, "Hamburg");
@@ -81,23 +83,6 @@ RawBlock ets2_block() {
     b.u8(4300, 1);
     b.u8(4301, 0);
     return b;
-}
-
-TelemetrySample ets2_sample() {
-    TelemetrySample s;
-    s.game = 1;
-    s.scale = 19;
-    s.speed = 22.5;
-    s.plannedDistanceKm = 490;
-    s.routeDistance = 312000;
-    s.routeTime = 53000;
-    s.onJob = true;
-    s.citySrc = "Hamburg";
-    s.cityDst = "Frankfurt am Main";
-    s.cargo = "Maschinenteile";
-    s.coordinateX = -6400.25;
-    s.coordinateY = 58.5;
-    return s;
 }
 
 TEST(TelemetryLayout, DecodesBlocksAsThePluginWritesThem) {
@@ -162,7 +147,7 @@ TEST(TelemetryLayout, DecodesBlocksAsThePluginWritesThem) {
             EXPECT_EQ(decoded, std::nullopt) << c.name;
             continue;
         }
-        TelemetrySample expected = ets2_sample();
+        TelemetrySample expected = test::job_sample();
         c.expect(expected);
         EXPECT_EQ(decoded, expected) << c.name;
     }
@@ -198,7 +183,7 @@ TEST(TelemetryLayout, InvalidUtf8BecomesReplacementCharacters) {
 
 TEST(TelemetryLayout, EncodedSampleDecodesUnchanged) {
     std::vector<unsigned char> block(32768, 0);
-    auto sample = ets2_sample();
+    auto sample = test::job_sample();
     sample.cargo = "Kühlschränke";
     encode_telemetry_block(sample, block);
     EXPECT_EQ(decode_telemetry_block(block), sample);

@@ -10,12 +10,14 @@
 #include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/telemetry_sample.h"
 #include "telemetry/telemetry_layout.h"
 
 namespace trelvik {
 namespace {
 
 using namespace std::chrono_literals;
+using test::job_sample;
 using test::ScriptedServer;
 
 // Stands in for the running game, which cannot run here: each pass takes the next scripted reading.
@@ -34,23 +36,6 @@ struct ScriptedSource final : TelemetrySource {
         return std::get<TelemetrySample>(next);
     }
 };
-
-TelemetrySample job_sample(long long game = 1, std::string destination = "Frankfurt am Main") {
-    TelemetrySample s;
-    s.game = game;
-    s.scale = 19;
-    s.speed = 25;
-    s.plannedDistanceKm = 1200;
-    s.routeDistance = 345678;
-    s.routeTime = 68400;
-    s.onJob = true;
-    s.citySrc = "Hamburg";
-    s.cityDst = std::move(destination);
-    s.cargo = "Maschinen";
-    s.coordinateX = -1234.5;
-    s.coordinateY = 42.25;
-    return s;
-}
 
 class TelemetryManagerTest : public test::PortalTest {
 protected:
@@ -75,6 +60,8 @@ protected:
         clock = std::chrono::steady_clock::time_point{} + 1h + at;
         return manager->run_pass();
     }
+
+    TelemetrySnapshot state() const { return *manager->snapshot(); }
 
     ScriptedServer portal{ScriptedServer::answer(200, R"({"status":"OK","taskID":9})")};
     std::chrono::steady_clock::time_point clock;
@@ -105,16 +92,16 @@ TEST_F(TelemetryManagerTest, ReadingsBecomeTheJobState) {
         s.routeTime = c.route_time;
         source->readings = {s};
         EXPECT_EQ(pass_at(0ms), 1000ms);
-        EXPECT_TRUE(manager->running);
-        EXPECT_EQ(manager->game.load(), c.code);
-        EXPECT_EQ(manager->speed, c.kmh) << c.speed;
-        EXPECT_DOUBLE_EQ(manager->speedkmh, c.speed * 3.6);
-        EXPECT_EQ(manager->route_distance, c.km_left);
-        EXPECT_EQ(manager->reaming_distance, 1200 - c.km_left);
-        EXPECT_EQ(manager->eta.load(), c.eta);
-        EXPECT_EQ(manager->onJob.load(), "True");
-        EXPECT_EQ(manager->city.load(), "Hamburg");
-        EXPECT_EQ(manager->coordY, 42.25);
+        EXPECT_TRUE(state().running);
+        EXPECT_EQ(state().game, c.code);
+        EXPECT_EQ(state().speed, c.kmh) << c.speed;
+        EXPECT_DOUBLE_EQ(state().speedkmh, c.speed * 3.6);
+        EXPECT_EQ(state().route_distance, c.km_left);
+        EXPECT_EQ(state().reaming_distance, 1200 - c.km_left);
+        EXPECT_EQ(state().eta, c.eta);
+        EXPECT_EQ(state().onJob, "True");
+        EXPECT_EQ(state().city, "Hamburg");
+        EXPECT_EQ(state().coordY, 42.25);
     }
     // Empty destinations upload nothing.
     EXPECT_TRUE(portal.received().empty());
@@ -148,8 +135,8 @@ TEST_F(TelemetryManagerTest, SpeedsBeyondAnyTruckStayInRange) {
         s.speed = speed;
         source->readings = {s};
         EXPECT_EQ(pass_at(0ms), 1000ms);
-        EXPECT_TRUE(manager->running);
-        EXPECT_EQ(manager->speed, kmh);
+        EXPECT_TRUE(state().running);
+        EXPECT_EQ(state().speed, kmh);
     }
 }
 
@@ -157,8 +144,8 @@ TEST_F(TelemetryManagerTest, NoGameMeansNoSample) {
     source->readings = {job_sample(0), std::nullopt, ScriptedSource::Fail{}};
     for (int i = 0; i < 3; ++i)
         EXPECT_EQ(pass_at(std::chrono::seconds(i)), 1000ms);
-    EXPECT_FALSE(manager->running);
-    EXPECT_EQ(manager->game.load(), "--");
+    EXPECT_FALSE(state().running);
+    EXPECT_EQ(state().game, "--");
     EXPECT_EQ(source->inits, 3);
     EXPECT_FALSE(std::filesystem::exists(LOG_FILE));
 }
@@ -191,18 +178,18 @@ TEST_F(TelemetryManagerTest, DisconnectsMoreThanThreeSecondsAfterTheLastReading)
     pass_at(0ms);
     pass_at(2000ms);
     pass_at(3000ms);
-    EXPECT_TRUE(manager->running);
-    EXPECT_EQ(manager->destCity.load(), "");
+    EXPECT_TRUE(state().running);
+    EXPECT_EQ(state().destCity, "");
     pass_at(3001ms);
-    EXPECT_FALSE(manager->running);
-    EXPECT_EQ(manager->game.load(), "--");
-    EXPECT_EQ(manager->city.load(), "");
-    EXPECT_EQ(manager->total_distance, 0);
-    EXPECT_EQ(manager->scale, 0);
-    EXPECT_EQ(manager->onJob.load(), "0");
+    EXPECT_FALSE(state().running);
+    EXPECT_EQ(state().game, "--");
+    EXPECT_EQ(state().city, "");
+    EXPECT_EQ(state().total_distance, 0);
+    EXPECT_EQ(state().scale, 0);
+    EXPECT_EQ(state().onJob, "0");
     // Left as they were by the reset.
-    EXPECT_DOUBLE_EQ(manager->speedkmh, 90);
-    EXPECT_EQ(manager->eta.load(), Json("1"));
+    EXPECT_DOUBLE_EQ(state().speedkmh, 90);
+    EXPECT_EQ(state().eta, Json("1"));
     pass_at(10000ms);
     EXPECT_EQ(test::log_messages(), (std::vector<std::string>{"[INFO] Telemetrie verbunden ✅ (ATS)",
                                                               "[INFO] Telemetrie getrennt ❌"}));
@@ -212,14 +199,14 @@ TEST_F(TelemetryManagerTest, FailedUploadDropsTheStatusAndWaitsLonger) {
     set_portal_base_url(test::unreachable_url());
     source->readings = {job_sample(), job_sample()};
     EXPECT_EQ(pass_at(0ms), 2000ms);
-    EXPECT_FALSE(manager->running);
-    EXPECT_EQ(manager->game.load(), "--");
-    EXPECT_EQ(manager->speed, 0);
-    EXPECT_EQ(manager->destCity.load(), "Frankfurt am Main");
+    EXPECT_FALSE(state().running);
+    EXPECT_EQ(state().game, "--");
+    EXPECT_EQ(state().speed, 0);
+    EXPECT_EQ(state().destCity, "Frankfurt am Main");
 
     set_portal_base_url(portal.url());
     EXPECT_EQ(pass_at(3000ms), 1000ms);
-    EXPECT_TRUE(manager->running);
+    EXPECT_TRUE(state().running);
 
     auto log = test::log_messages();
     ASSERT_EQ(log.size(), 10u);
@@ -256,20 +243,20 @@ TEST_F(TelemetryManagerTest, DummyValuesStayInTheirRanges) {
     make_manager(true);
     for (int i = 0; i < 40; ++i) {
         pass_at(std::chrono::seconds(i));
-        EXPECT_GE(manager->speed, 0);
-        EXPECT_LE(manager->speed, 93);
-        EXPECT_GE(manager->route_distance, 20);
-        EXPECT_LE(manager->route_distance, 1000);
-        EXPECT_DOUBLE_EQ(manager->reaming_distance, 1200 - manager->route_distance);
-        std::string eta = manager->eta.load().get<std::string>();
+        EXPECT_GE(state().speed, 0);
+        EXPECT_LE(state().speed, 93);
+        EXPECT_GE(state().route_distance, 20);
+        EXPECT_LE(state().route_distance, 1000);
+        EXPECT_DOUBLE_EQ(state().reaming_distance, 1200 - state().route_distance);
+        std::string eta = state().eta.get<std::string>();
         int minutes = std::stoi(eta);
         EXPECT_EQ(eta, std::to_string(minutes) + "m");
         EXPECT_GE(minutes, 3);
         EXPECT_LE(minutes, 13);
-        EXPECT_GE(manager->coordX, 10);
-        EXPECT_LE(manager->coordX, 90);
-        EXPECT_GE(manager->coordY, 90);
-        EXPECT_LE(manager->coordY, 200);
+        EXPECT_GE(state().coordX, 10);
+        EXPECT_LE(state().coordX, 90);
+        EXPECT_GE(state().coordY, 90);
+        EXPECT_LE(state().coordY, 200);
     }
 }
 
@@ -281,14 +268,14 @@ TEST_F(TelemetryManagerTest, DummySwitchAndTheConnectionLines) {
     pass_at(1000ms);
     manager->set_dummy(false);
     pass_at(2000ms);
-    EXPECT_TRUE(manager->running);
+    EXPECT_TRUE(state().running);
 
     // Off without a game: the first live pass disconnects.
     manager->set_dummy(true);
     pass_at(3000ms);
     manager->set_dummy(false);
     pass_at(8000ms);
-    EXPECT_FALSE(manager->running);
+    EXPECT_FALSE(state().running);
 
     std::vector<std::string> connection_lines;
     for (const std::string& line : test::log_messages()) {

@@ -25,6 +25,12 @@ namespace {
 
 using test::ScriptedServer;
 
+void show_running(TelemetryManager& manager, bool running) {
+    TelemetrySnapshot state;
+    state.running = running;
+    manager.publish(std::move(state));
+}
+
 class AntiAfkTest : public test::PortalTest {
 protected:
     void SetUp() override {
@@ -100,7 +106,7 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
 
 TEST_F(AntiAfkTest, IntervalRules) {
     TelemetryManager manager(false);
-    manager.running = true;
+    show_running(manager, true);
     window->set_telemetry_manager(&manager);
     window->toggle_afk();
     auto tick = [&](double at) {
@@ -114,9 +120,9 @@ TEST_F(AntiAfkTest, IntervalRules) {
     window->toggle_afk();
     window->toggle_afk();
     tick(1'000'121);  // switching off and on sends again at once
-    manager.running = false;
+    show_running(manager, false);
     tick(1'000'500);  // no game: nothing
-    manager.running = true;
+    show_running(manager, true);
     tick(1'000'501);  // back: the interval has long passed
     EXPECT_EQ(sent_lines().size(), 4u);
 
@@ -131,7 +137,7 @@ TEST_F(AntiAfkTest, HalfAMinuteFromTheConfigurationIsThirtySeconds) {
     window = make_window(config);
     std::filesystem::remove(LOG_FILE);
     TelemetryManager manager(false);
-    manager.running = true;
+    show_running(manager, true);
     window->set_telemetry_manager(&manager);
     window->toggle_afk();
     for (double at : {1'000'000.0, 1'000'029.9, 1'000'030.0}) {

@@ -14,6 +14,7 @@
 #include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/menu_bar.h"
 
@@ -68,14 +69,9 @@ protected:
     }
 
     static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
-        manager.running = running;
-        manager.game.store("ETS2");
-        manager.destCity.store(destination);
-        manager.total_distance = 490;
-        manager.route_distance = 245.5;
-        manager.route_time = 1140;
-        manager.scale = 19;
-        manager.speed = 85;
+        TelemetrySnapshot state = test::job_snapshot(destination);
+        state.running = running;
+        manager.publish(std::move(state));
     }
 
     ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};

@@ -2,6 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <thread>
+
+#include "support/test_home.h"
+#include "telemetry/telemetry_manager.h"
+
 namespace trelvik {
 namespace {
 
@@ -57,6 +65,60 @@ TEST(StatusView, TextsOfTheThreeStates) {
     EXPECT_EQ(job_view.eta_text, "Ankunft ca in 1 Stunde und 1 Minuten\nnoch zu fahren:  12 km");
     EXPECT_EQ(job_view.speed_text, "Geschwindigkeit: 88 km/h");
     EXPECT_EQ(job_view.speed_colour, "#E68E0C");
+}
+
+// Passes alternate between two games whose every field differs, so a tick that took fields from two
+// passes shows.
+struct AlternatingGames final : TelemetrySource {
+    long long passes = 0;
+    void init() override {}
+    std::optional<TelemetrySample> get_data() override {
+        const bool ats = ++passes % 2 == 0;
+        TelemetrySample s;
+        s.game = ats ? 2 : 1;
+        s.scale = ats ? 20 : 19;
+        s.speed = ats ? 20 : 10;
+        s.plannedDistanceKm = ats ? 200 : 100;
+        s.routeDistance = ats ? 20000 : 10000;
+        s.routeTime = ats ? 2000 : 1000;
+        return s;
+    }
+};
+
+class StatusViewOfARunningManager : public test::TestHome {};
+
+TEST_F(StatusViewOfARunningManager, TickSeesOnePassWhole) {
+    TelemetryManager::Seams seams;
+    seams.source = std::make_unique<AlternatingGames>();
+    TelemetryManager manager(false, std::move(seams));
+
+    constexpr int kPasses = 40000;
+    std::atomic<bool> done{false};
+    std::thread worker([&] {
+        for (int i = 0; i < kPasses; ++i)
+            manager.run_pass();
+        done = true;
+    });
+    long long ets2 = 0, ats = 0, mixed = 0;
+    ManagerSnapshot first_mix;
+    while (!done) {
+        const ManagerSnapshot s = snapshot_of(&manager);
+        if (!s.running) continue;
+        const bool whole_ets2 = s.game == "ETS2" && s.scale == 19 && s.speed == 36 &&
+                                s.total_distance == 100 && s.route_distance == 10 && s.route_time == 1000;
+        const bool whole_ats = s.game == "ATS" && s.scale == 20 && s.speed == 72 && s.total_distance == 200 &&
+                               s.route_distance == 20 && s.route_time == 2000;
+        ets2 += whole_ets2;
+        ats += whole_ats;
+        if (!whole_ets2 && !whole_ats && mixed++ == 0) first_mix = s;
+    }
+    worker.join();
+    EXPECT_EQ(mixed, 0) << "first: " << first_mix.game << ", scale " << first_mix.scale << ", "
+                        << first_mix.speed << " km/h, " << first_mix.route_distance << " of "
+                        << first_mix.total_distance << " km, " << first_mix.route_time << " s";
+    // Both games seen: the ticks really ran while the passes did.
+    EXPECT_GT(ets2, 0);
+    EXPECT_GT(ats, 0);
 }
 
 }  // namespace
