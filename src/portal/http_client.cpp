@@ -157,41 +157,29 @@ void leave_to_process_end(QNetworkAccessManager* manager) {
     kept->push_back(manager);
 }
 
-// One manager per calling thread, made on the thread's first request and kept for its life, so that
-// consecutive requests reuse a connection the server keeps open.
-class ThreadNetwork {
-public:
-    ThreadNetwork() = default;
-    ThreadNetwork(const ThreadNetwork&) = delete;
-    ThreadNetwork& operator=(const ThreadNetwork&) = delete;
-    ~ThreadNetwork() {
-        // A thread that ends while the application lives takes its manager (and the manager's own
-        // Qt thread) along. One that outlived the application, a background thread at the quit,
-        // leaves it alone: without the application Qt's objects are not taken down safely.
-        if (!manager_) return;
-        if (QCoreApplication::instance())
-            delete manager_;
-        else
-            leave_to_process_end(manager_);
-    }
+QNetworkAccessManager* new_manager() {
+    static std::once_flag proxies;
+    // Proxies as the system names them (on Linux also http_proxy, https_proxy, no_proxy).
+    std::call_once(proxies, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
+    auto* manager = new QNetworkAccessManager;
+    manager->setCookieJar(new NoCookies);
+    manager->setAutoDeleteReplies(false);
+    return manager;
+}
 
-    QNetworkAccessManager& manager() {
-        if (!manager_) {
-            static std::once_flag proxies;
-            // Proxies as the system names them (on Linux also http_proxy, https_proxy, no_proxy).
-            std::call_once(proxies, [] { QNetworkProxyFactory::setUseSystemConfiguration(true); });
-            manager_ = new QNetworkAccessManager;
-            manager_->setCookieJar(new NoCookies);
-            manager_->setAutoDeleteReplies(false);
-        }
-        return *manager_;
-    }
+// A manager ended while the application lives is deleted, with its own Qt thread. Without the
+// application, Qt's objects are not taken down safely: it stays to the process end.
+void end_manager(QNetworkAccessManager* manager) {
+    if (QCoreApplication::instance())
+        delete manager;
+    else
+        leave_to_process_end(manager);
+}
 
-private:
-    QNetworkAccessManager* manager_ = nullptr;
-};
-
-thread_local ThreadNetwork this_thread_network;
+// The manager of a thread inside a KeptConnections, else none. A plain pointer on purpose: a
+// thread_local with a destructor is freed before that destructor runs at thread exit in the
+// mingw-w64 runtime, so thread-exit clean-up would crash the Windows program.
+thread_local QNetworkAccessManager* kept_manager = nullptr;
 
 // What ends a request early on this side.
 enum class Failure { none, timeout, too_large };
@@ -229,7 +217,10 @@ HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
 // The request on the calling thread, waited for in a local event loop until the answer is whole or
 // the one time-out for everything has passed.
 HttpResponse exchange_here(const Exchange& exchange) {
-    QNetworkAccessManager& manager = this_thread_network.manager();
+    // Without kept connections the request has a manager of its own that ends with it.
+    const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> own(
+        kept_manager ? nullptr : new_manager(), end_manager);
+    QNetworkAccessManager& manager = kept_manager ? *kept_manager : *own;
     Failure failure = Failure::none;
     std::string body;
     QList<QSslError> certificate_errors;
@@ -314,6 +305,7 @@ private:
     }
 
     void serve() {
+        const KeptConnections kept;
         for (;;) {
             std::shared_ptr<std::packaged_task<HttpResponse()>> task;
             {
@@ -347,6 +339,17 @@ HttpResponse perform(const std::string& url, std::chrono::milliseconds timeout, 
 }
 
 }  // namespace
+
+KeptConnections::KeptConnections() {
+    if (kept_manager) return;
+    kept_manager = new_manager();
+    owner_ = true;
+}
+
+KeptConnections::~KeptConnections() {
+    if (!owner_) return;
+    end_manager(std::exchange(kept_manager, nullptr));
+}
 
 HttpResponse http_get(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body) {
     return perform(url, timeout, max_body, nullptr, nullptr);

@@ -4,6 +4,7 @@
 
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "portal/http_client.h"
 #include "portal/telemetry_upload.h"
 #include "telemetry/arrival_time.h"
 #include "telemetry/game_telemetry_reader.h"
@@ -72,6 +73,8 @@ std::string TelemetryManager::calculate_eta(double ingame_routetime, double scal
 }
 
 void TelemetryManager::loop() {
+    // One upload a second: one connection (and one TLS handshake) for all while the portal keeps it.
+    const KeptConnections kept;
     for (;;) {
         auto wait = run_pass();
         std::unique_lock lock(thread_mutex_);

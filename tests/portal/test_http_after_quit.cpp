@@ -30,6 +30,9 @@ TEST(HttpClient, AThreadThatOutlivesTheApplicationGetsAnErrorAndEndsCleanly) {
     std::promise<void> quit;
     std::promise<std::string> second;
     std::thread background([&] {
+        // Its connections are kept past the quit: their manager must not be taken down without the
+        // application.
+        const KeptConnections kept;
         try {
             first.set_value(http_get(server.url() + "/vorher", 5s).status);
         } catch (const Error& e) {

@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <set>
 #include <thread>
 #include <vector>
@@ -136,20 +137,23 @@ TEST(HttpClient, WhatIsNoPlainWebAddressIsRefused) {
     }
 }
 
-// The telemetry thread, the fleet window's and the dialogs' threads are plain std::threads: each gets
-// a manager of its own, reuses its connection and takes the manager along when it ends.
-TEST(HttpClient, PlainThreadsGetTheirAnswersOverAConnectionEach) {
+// The telemetry thread, the fleet window's and the dialogs' threads are plain std::threads. One that
+// keeps its connections reuses one; one that does not opens one a request and leaves no manager
+// behind (the leak check would see it).
+TEST(HttpClient, PlainThreadsKeepAConnectionOnlyWhenAsked) {
     ScriptedServer server(
         [](const httplib::Request& request, httplib::Response& response) {
             response.set_content(request.body.empty() ? request.path : request.body, "text/plain");
         },
         ScriptedServer::KeepAlive::for_a_second);
-    constexpr int kThreads = 4, kRequests = 3;
+    constexpr int kKeeping = 3, kThreads = 5, kRequests = 3;
     std::map<int, std::vector<std::string>> answers;
     std::vector<std::thread> threads;
     std::mutex mutex;
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
+            std::optional<KeptConnections> kept;
+            if (t < kKeeping) kept.emplace();
             for (int i = 0; i < kRequests; ++i) {
                 const std::string mine = "/t" + std::to_string(t) + "/r" + std::to_string(i);
                 std::string answer;
@@ -170,11 +174,16 @@ TEST(HttpClient, PlainThreadsGetTheirAnswersOverAConnectionEach) {
     for (int t = 0; t < kThreads; ++t) {
         EXPECT_EQ(answers[t], std::vector<std::string>(kRequests, "ok")) << "thread " << t;
     }
-    std::set<int> connections;
-    for (const auto& request : server.received())
-        connections.insert(request.client_port);
+    std::map<std::string, std::set<int>> connections_of_thread;
+    for (const auto& request : server.received()) {
+        const std::string& mine = request.body.empty() ? request.path : request.body;
+        connections_of_thread[mine.substr(0, mine.find('/', 1))].insert(request.client_port);
+    }
     EXPECT_EQ(server.received().size(), static_cast<std::size_t>(kThreads * kRequests));
-    EXPECT_EQ(connections.size(), static_cast<std::size_t>(kThreads));
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(connections_of_thread["/t" + std::to_string(t)].size(), t < kKeeping ? 1u : 3u)
+            << "thread " << t;
+    }
 }
 
 // The member check and the update check wait on the application's thread, before and while the

@@ -80,6 +80,7 @@ TEST_F(TrustedCa, ConsecutiveRequestsOfAThreadShareOneConnection) {
     TlsServer server(ca_->issue("keepalive-127.0.0.1", "IP:127.0.0.1"));
     std::vector<long> statuses;
     std::thread uploader([&] {
+        const KeptConnections kept;
         for (int i = 0; i < 3; ++i) {
             try {
                 statuses.push_back(http_post_json(server.url(), R"({"steam_id":"1"})", 5s).status);
