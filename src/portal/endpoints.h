@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 namespace trelvik {
@@ -12,6 +13,10 @@ void set_portal_base_url(const std::string& url);
 // TRELVIK_WEBSITE_URL unless a test has pointed it elsewhere.
 std::string website_url();
 void set_website_url(const std::string& url);
+
+// How long the member check, the upload and the update check wait for connection and answer. The
+// callers take it as an argument so that tests can wait less; the program always uses this.
+inline constexpr std::chrono::milliseconds PORTAL_TIMEOUT = std::chrono::seconds(5);
 
 std::string AUTH_URL();
 std::string SERVER_URL();

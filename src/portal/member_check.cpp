@@ -14,8 +14,6 @@
 namespace trelvik {
 namespace {
 
-constexpr auto kTimeout = std::chrono::seconds(5);
-
 void reset_member_id() {
     Json config = get_config();
     config["uID"] = 0;
@@ -46,7 +44,7 @@ void confirm_member(const Json& answer) {
 
 }  // namespace
 
-void check_user(Prompts& prompts) {
+void check_user(Prompts& prompts, std::chrono::milliseconds timeout) {
     try {
         Json config = load_config();
         Json steam_id = config.contains("steam_id") ? config["steam_id"] : Json("");
@@ -54,7 +52,7 @@ void check_user(Prompts& prompts) {
 
         Json request = Json::object();
         request["steam_id"] = steam_id;
-        HttpResponse response = http_post_json(AUTH_URL(), request.dump(), kTimeout);
+        HttpResponse response = http_post_json(AUTH_URL(), request.dump(), timeout);
 
         if (response.status == 200) {
             Json answer = decode_answer_object(response.body);

@@ -13,7 +13,7 @@ namespace trelvik {
 
 void save_telemetry(const std::string& game, long long speedkmh, const std::string& city,
                     const std::string& destCity, const std::string& cargo, double route_distance,
-                    const Json& route_time, double coordX, double coordY) {
+                    const Json& route_time, double coordX, double coordY, std::chrono::milliseconds timeout) {
     Json request = Json::object();
     request["api_key"] = get_api_key();
     request["steam_id"] = STEAM_ID;
@@ -31,7 +31,7 @@ void save_telemetry(const std::string& game, long long speedkmh, const std::stri
     create_logger("[DEBUG] SteamID : " + value_text(STEAM_ID));
     // Texts from the game may hold bytes that are not UTF-8; they are sent replaced, not refused.
     std::string body = request.dump(-1, ' ', false, Json::error_handler_t::replace);
-    HttpResponse response = http_post_json(SERVER_URL(), body, std::chrono::seconds(5));
+    HttpResponse response = http_post_json(SERVER_URL(), body, timeout);
     if (response.status != 200) {
         create_logger("[POST] [FEHLER] Fehler beim übermitteln: " + std::to_string(response.status));
         return;

@@ -1,8 +1,10 @@
 #pragma once
 
+#include <chrono>
 #include <string>
 
 #include "core/config.h"
+#include "portal/endpoints.h"
 
 namespace trelvik {
 
@@ -11,6 +13,7 @@ namespace trelvik {
 // not a JSON object throws trelvik::Error to the caller, after the "[DEBUG]" line.
 void save_telemetry(const std::string& game, long long speedkmh, const std::string& city,
                     const std::string& destCity, const std::string& cargo, double route_distance,
-                    const Json& route_time, double coordX, double coordY);
+                    const Json& route_time, double coordX, double coordY,
+                    std::chrono::milliseconds timeout = PORTAL_TIMEOUT);
 
 }  // namespace trelvik

@@ -21,10 +21,10 @@ std::string strip(const std::string& text) {
 
 }  // namespace
 
-std::optional<std::string> check_for_update() {
+std::optional<std::string> check_for_update(std::chrono::milliseconds timeout) {
     try {
         // Any answer counts, whatever its status: the body alone names the version.
-        HttpResponse response = http_get(VERSION_URL(), std::chrono::seconds(5));
+        HttpResponse response = http_get(VERSION_URL(), timeout);
         Json answer = decode_answer_object(response.body);
         auto latest = answer.find("latest_version");
         if (latest == answer.end()) throw Error("\"latest_version\" fehlt in der Antwort");

@@ -2,13 +2,9 @@
 // with the reference portal, the game simulator, a Discord peer and a tray host as its counterparts.
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/un.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -33,12 +29,11 @@
 #include "platform/credentials.h"
 #include "platform/keyboard.h"
 #include "platform/system.h"
+#include "support/child_process.h"
 #include "support/discord_peer.h"
 #include "support/eventually.h"
 #include "support/test_home.h"
 #include "support/x11_desktop.h"
-
-extern char** environ;
 
 namespace trelvik {
 namespace {
@@ -64,69 +59,12 @@ bool eventually(Condition condition, std::chrono::milliseconds bound) {
 using test::starts_with;
 
 // A child process with its standard output (and error) in files; ended with the test at the latest.
-class Process {
-public:
-    Process(const std::vector<std::string>& argv, const fs::path& output, const std::vector<std::string>& env)
-        : output_(output) {
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, output.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        const std::string errors = output.string() + ".stderr";
-        posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, errors.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        std::vector<char*> args, vars;
-        for (const auto& arg : argv)
-            args.push_back(const_cast<char*>(arg.c_str()));
-        args.push_back(nullptr);
-        for (const auto& var : env)
-            vars.push_back(const_cast<char*>(var.c_str()));
-        vars.push_back(nullptr);
-        if (posix_spawnp(&pid_, args[0], &actions, nullptr, args.data(), vars.data()) != 0) pid_ = -1;
-        posix_spawn_file_actions_destroy(&actions);
-    }
-    ~Process() { stop(); }
-    Process(const Process&) = delete;
-    Process& operator=(const Process&) = delete;
-
-    bool started() const { return pid_ > 0; }
-    pid_t pid() const { return pid_; }
-    std::string output() const { return test::read_file(output_); }
-
-    // The exit code (128 + signal for a killed process) once it ended within the bound.
-    std::optional<int> wait_exit(std::chrono::milliseconds bound) {
-        if (exit_code_ || pid_ <= 0) return exit_code_;
-        eventually(
-            [this] {
-                int status = 0;
-                if (::waitpid(pid_, &status, WNOHANG) != pid_) return false;
-                exit_code_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-                return true;
-            },
-            bound);
-        return exit_code_;
-    }
-
-    void stop() {
-        if (pid_ <= 0 || exit_code_) return;
-        ::kill(pid_, SIGTERM);
-        if (wait_exit(5s)) return;
-        ::kill(pid_, SIGKILL);
-        wait_exit(5s);
-    }
-
-private:
-    fs::path output_;
-    pid_t pid_ = -1;
-    std::optional<int> exit_code_;
-};
-
-std::vector<std::string> environment_with_home(const fs::path& home) {
-    std::vector<std::string> env{"HOME=" + home.string()};
-    for (char** var = environ; *var; ++var) {
-        if (!starts_with(*var, "HOME=")) env.emplace_back(*var);
-    }
-    return env;
+std::unique_ptr<test::ChildProcess> start_process(std::vector<std::string> argv, const fs::path& output,
+                                                  const fs::path& home, std::vector<std::string> env = {}) {
+    env.insert(env.begin(), "HOME=" + home.string());
+    return std::make_unique<test::ChildProcess>(
+        std::move(argv), std::move(env),
+        test::ChildStreams{.output_file = output.string(), .error_file = output.string() + ".stderr"});
 }
 
 void type_text(const std::string& text) {
@@ -205,9 +143,7 @@ protected:
         ASSERT_FALSE(fs::exists("/dev/shm/SCSTelemetry"))
             << "/dev/shm/SCSTelemetry exists: another game simulator (or a killed one's block) is in the way";
 
-        tray = std::make_unique<Process>(std::vector<std::string>{"trayer"}, work / "trayer.txt",
-                                         environment_with_home(home));
-        ASSERT_TRUE(tray->started());
+        tray = start_process({"trayer"}, work / "trayer.txt", home);
         ASSERT_TRUE(eventually([&] { return desktop.tray_host_running() && desktop.tray_panel(); }, 10s))
             << "trayer did not take the system tray";
     }
@@ -227,25 +163,15 @@ protected:
 
     // extra_env holds "NAME=value" entries that replace the inherited ones of that name.
     void start_program(const std::vector<std::string>& extra_env = {}) {
-        std::vector<std::string> env = environment_with_home(home);
-        for (const std::string& extra : extra_env) {
-            const std::string name = extra.substr(0, extra.find('=') + 1);
-            std::erase_if(env, [&](const std::string& var) { return starts_with(var, name); });
-            env.push_back(extra);
-        }
-        program =
-            std::make_unique<Process>(std::vector<std::string>{TRELVIK_PROGRAM}, work / "program.txt", env);
-        ASSERT_TRUE(program->started());
+        program = start_process({TRELVIK_PROGRAM}, work / "program.txt", home, extra_env);
     }
 
     void start_simulator() {
         simulator =
-            std::make_unique<Process>(std::vector<std::string>{TRELVIK_GAMESIM, "--drive", "--speedup", "20"},
-                                      work / "gamesim.txt", environment_with_home(home));
-        ASSERT_TRUE(simulator->started());
-        ASSERT_TRUE(
-            eventually([&] { return simulator->output().find("Neuer Auftrag") != std::string::npos; }, 10s))
-            << simulator->output();
+            start_process({TRELVIK_GAMESIM, "--drive", "--speedup", "20"}, work / "gamesim.txt", home);
+        const auto output = [&] { return test::read_file(work / "gamesim.txt"); };
+        ASSERT_TRUE(eventually([&] { return output().find("Neuer Auftrag") != std::string::npos; }, 10s))
+            << output();
     }
 
     fs::path log_folder() const { return home / "Documents" / "Trelvik Telemetrie" / "logs"; }
@@ -328,13 +254,13 @@ protected:
         desktop.click(*menu, box.width / 2, box.height * (2 * entry + 1) / (2 * entries));
     }
 
-    std::optional<int> wait_for_exit() { return program->wait_exit(5s); }
+    std::optional<int> wait_for_exit() { return program->wait_for_exit(5s); }
 
     // Every log entry also went to standard output, and none of them is an error.
     void expect_clean_log() {
         const std::string text = log_text();
         EXPECT_FALSE(text.empty());
-        EXPECT_EQ(program->output(), text);
+        EXPECT_EQ(test::read_file(work / "program.txt"), text);
         for (const std::string& line : log().lines)
             EXPECT_FALSE(starts_with(line, "[FEHLER]") || starts_with(line, "[LOGGER FEHLER]")) << line;
     }
@@ -342,7 +268,7 @@ protected:
     Desktop desktop;
     fs::path runtime_dir, work, home;
     std::unique_ptr<devportal::PortalServer> portal;
-    std::unique_ptr<Process> tray, simulator, program;
+    std::unique_ptr<test::ChildProcess> tray, simulator, program;
 };
 
 std::string banner_system() {

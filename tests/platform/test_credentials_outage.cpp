@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <cstdio>
 #include <memory>
 
 #include "core/api_key.h"
@@ -21,16 +20,11 @@ namespace {
 using namespace std::chrono_literals;
 
 bool secret_service_present() {
-    FILE* out = ::popen(
-        "gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus "
-        "--method org.freedesktop.DBus.NameHasOwner org.freedesktop.secrets 2>/dev/null",
-        "r");
-    if (!out) return false;
-    char buffer[64] = {};
-    const bool owned =
-        std::fgets(buffer, sizeof buffer, out) && std::string(buffer).find("true") != std::string::npos;
-    ::pclose(out);
-    return owned;
+    test::ChildProcess call(
+        {"gdbus", "call", "--session", "--dest", "org.freedesktop.DBus", "--object-path",
+         "/org/freedesktop/DBus", "--method", "org.freedesktop.DBus.NameHasOwner", "org.freedesktop.secrets"},
+        {}, test::ChildStreams{.pipe_output = true, .error_file = "/dev/null"});
+    return call.read_line(5s).find("true") != std::string::npos;
 }
 
 class KeyStoreOutageTest : public test::TestHome {

@@ -5,6 +5,7 @@
 #include <chrono>
 
 #include "devportal/portal_server.h"
+#include "support/hanging_server.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 
@@ -156,18 +157,31 @@ TEST_F(MemberCheckTest, UnreachablePortalShowsAuth03) {
     EXPECT_EQ(get_config()["rank"], "Alt");
 }
 
-TEST_F(MemberCheckTest, SilentPortalFailsAfterTheFiveSecondTimeOut) {
-    ScriptedServer silent([](const httplib::Request&, httplib::Response& response) {
-        std::this_thread::sleep_for(std::chrono::seconds(8));
-        response.set_content("{}", "application/json");
-    });
+// The program waits the portal's time-out; tests hand shorter ones to see the rule itself.
+static_assert(PORTAL_TIMEOUT == std::chrono::seconds(5));
+
+TEST_F(MemberCheckTest, SilentPortalFailsAfterTheTimeOutItWasGiven) {
+    using namespace std::chrono_literals;
+    test::HangingServer silent;
     set_portal_base_url(silent.url());
-    auto started = std::chrono::steady_clock::now();
-    check_user(prompts);
-    auto waited = std::chrono::steady_clock::now() - started;
-    EXPECT_EQ(prompts.shown, std::vector<std::string>{kAuth03Box});
-    EXPECT_GE(waited, std::chrono::milliseconds(4500));
-    EXPECT_LT(waited, std::chrono::milliseconds(7500));
+    for (auto timeout : {300ms, 1200ms}) {
+        SCOPED_TRACE(timeout.count());
+        prompts.shown.clear();
+        std::filesystem::remove(LOG_FILE);
+        const auto started = std::chrono::steady_clock::now();
+        check_user(prompts, timeout);
+        const auto waited = std::chrono::steady_clock::now() - started;
+        EXPECT_EQ(prompts.shown, std::vector<std::string>{kAuth03Box});
+        auto log = log_after_load();
+        ASSERT_EQ(log.size(), 5u);
+        EXPECT_EQ(log[3], "[FEHLER] Fehlermeldung: Zeitüberschreitung: keine vollständige Antwort nach " +
+                              std::to_string(timeout.count()) + " ms");
+        EXPECT_EQ(get_config()["uID"], 0);
+        EXPECT_GE(waited, timeout * 9 / 10);  // Qt's coarse timers may fire a little early
+        // Far below the program's own five seconds: the time-out given is the one waited.
+        EXPECT_LT(waited, timeout + 3s);
+    }
+    EXPECT_EQ(silent.accepted(), 2);
 }
 
 TEST_F(MemberCheckTest, ReferencePortalConfirmsItsDemoMember) {

@@ -15,15 +15,6 @@ using test::ScriptedServer;
 
 class UploadTest : public test::PortalTest {
 protected:
-    void SetUp() override {
-        PortalTest::SetUp();
-        STEAM_ID = "0";
-    }
-    void TearDown() override {
-        STEAM_ID = "0";
-        PortalTest::TearDown();
-    }
-
     static void upload(const Json& time = "2 h 5 min") {
         save_telemetry("ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45, time, -1234.5, 42.0);
     }

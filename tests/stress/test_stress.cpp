@@ -454,18 +454,12 @@ class PortalCallerFaults : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        STEAM_ID = "0";
         redirect_target = home / "umleitung.json";
         // Were a redirect followed, this would confirm the member, store the job and name a new version.
         test::write_file(
             redirect_target,
             R"({"status":"OK","api_key":"aus-der-datei","uID":9,"taskID":9,"latest_version":"9.9.9"})");
     }
-    void TearDown() override {
-        STEAM_ID = "0";
-        PortalTest::TearDown();
-    }
-
     struct Expected {
         std::vector<std::string> member_log;  // after load_config's lines
         std::string member_box;               // "" for none
@@ -491,7 +485,9 @@ protected:
 
     void run_callers(const std::string& base_url, const Expected& expected) {
         set_portal_base_url(base_url);
-        const auto bound = 15s;  // three times the callers' time-out
+        // The program waits five seconds; the rule is the same with a shorter time-out.
+        constexpr auto kTimeout = 1000ms;
+        const auto bound = 3 * kTimeout;
         {
             SCOPED_TRACE("check_user");
             save_config(Json{{"steam_id", "76561198000000042"}, {"rank", "Alt"}, {"uID", 3}});
@@ -499,7 +495,7 @@ protected:
             std::filesystem::remove(LOG_FILE);
             prompts.shown.clear();
             const auto started = Clock::now();
-            check_user(prompts);
+            check_user(prompts, kTimeout);
             EXPECT_LT(Clock::now() - started, bound);
             expect_lines(log_after_load(), expected.member_log);
             EXPECT_TRUE(is_valid_utf8(test::read_file(LOG_FILE))) << "the log viewer would refuse the log";
@@ -515,7 +511,7 @@ protected:
             std::string error;
             try {
                 save_telemetry("ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45, "2h,5m", -1.5,
-                               2.5);
+                               2.5, kTimeout);
             } catch (const Error& e) {
                 error = e.what();
             }
@@ -532,7 +528,7 @@ protected:
             SCOPED_TRACE("check_for_update");
             std::filesystem::remove(LOG_FILE);
             const auto started = Clock::now();
-            EXPECT_EQ(check_for_update(), expected.update_version);
+            EXPECT_EQ(check_for_update(kTimeout), expected.update_version);
             EXPECT_LT(Clock::now() - started, bound);
             expect_lines(test::log_messages(), expected.update_log);
             EXPECT_TRUE(is_valid_utf8(test::read_file(LOG_FILE))) << "the log viewer would refuse the log";

@@ -3,6 +3,7 @@
 #include "core/app_paths.h"
 #include "core/config.h"
 #include "core/constants.h"
+#include "core/startup.h"
 #include "portal/endpoints.h"
 #include "support/credential_store_test.h"
 #include "support/scripted_prompts.h"
@@ -10,10 +11,16 @@
 
 namespace trelvik::test {
 
-// A fresh home, an empty credential store, and the portal base URL restored afterwards.
+// A fresh home, an empty credential store, and the portal base URL and the run's Steam ID restored
+// afterwards, also when a test ended early.
 class PortalTest : public CredentialStoreTest {
 protected:
+    void SetUp() override {
+        CredentialStoreTest::SetUp();
+        STEAM_ID = "0";
+    }
     void TearDown() override {
+        STEAM_ID = "0";
         set_portal_base_url(build::PORTAL_URL);
         CredentialStoreTest::TearDown();
     }

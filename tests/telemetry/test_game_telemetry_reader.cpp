@@ -1,6 +1,7 @@
 #include "telemetry/game_telemetry_reader.h"
 
 #include "platform/error.h"
+#include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/telemetry_block.h"
 #include "support/telemetry_sample.h"
@@ -8,12 +9,9 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -25,8 +23,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern char** environ;
 
 namespace trelvik {
 namespace {
@@ -121,117 +117,19 @@ TEST(GameTelemetryReader, InitFindsTheNextGamesBlock) {
 }
 
 // The simulator as a child process, talking through pipes.
-class GameSim {
+class GameSim : public test::ChildProcess {
 public:
-    explicit GameSim(std::vector<std::string> args) {
-        ::signal(SIGPIPE, SIG_IGN);
-        int in[2], out[2], err[2];
-        if (::pipe2(in, O_CLOEXEC) != 0 || ::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) {
-            throw std::runtime_error("pipe");
-        }
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, in[0], 0);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        args.insert(args.begin(), TRELVIK_GAMESIM_PATH);
-        std::vector<char*> argv;
-        for (auto& arg : args)
-            argv.push_back(arg.data());
-        argv.push_back(nullptr);
-        const int result =
-            ::posix_spawn(&pid_, TRELVIK_GAMESIM_PATH, &actions, nullptr, argv.data(), environ);
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(in[0]);
-        ::close(out[1]);
-        ::close(err[1]);
-        input_ = in[1];
-        output_ = out[0];
-        errors_ = err[0];
-        if (result != 0) throw std::runtime_error("posix_spawn: " + std::string(std::strerror(result)));
-    }
-    ~GameSim() {
-        close_input();
-        if (pid_ > 0 && !wait_for_exit(5s)) {
-            ::kill(pid_, SIGKILL);
-            ::waitpid(pid_, nullptr, 0);
-        }
-        ::close(output_);
-        ::close(errors_);
-    }
-    GameSim(const GameSim&) = delete;
-    GameSim& operator=(const GameSim&) = delete;
-
-    void send(const std::string& line) {
-        const std::string data = line + "\n";
-        ASSERT_EQ(::write(input_, data.data(), data.size()), static_cast<ssize_t>(data.size()));
-    }
-
-    // The next line of standard output; empty after the timeout.
-    std::string read_line(std::chrono::milliseconds timeout = 10s) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        for (;;) {
-            if (auto end = pending_.find('\n'); end != std::string::npos) {
-                std::string line = pending_.substr(0, end);
-                pending_.erase(0, end + 1);
-                return line;
-            }
-            const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-                deadline - std::chrono::steady_clock::now());
-            if (left <= 0ms) return {};
-            pollfd ready{output_, POLLIN, 0};
-            if (::poll(&ready, 1, static_cast<int>(left.count())) <= 0) continue;
-            char buffer[256];
-            const ssize_t count = ::read(output_, buffer, sizeof(buffer));
-            if (count <= 0) return {};
-            pending_.append(buffer, static_cast<std::size_t>(count));
-        }
-    }
-
-    void close_input() {
-        if (input_ >= 0) ::close(input_);
-        input_ = -1;
-    }
-
-    void signal(int number) { ::kill(pid_, number); }
-
-    // True when the process ended within the time; its exit status is then in exit_status().
-    bool wait_for_exit(std::chrono::milliseconds timeout) {
-        const auto deadline = std::chrono::steady_clock::now() + timeout;
-        while (pid_ > 0) {
-            int status = 0;
-            if (::waitpid(pid_, &status, WNOHANG) == pid_) {
-                status_ = status;
-                pid_ = -1;
-                return true;
-            }
-            if (std::chrono::steady_clock::now() > deadline) return false;
-            std::this_thread::sleep_for(10ms);
-        }
-        return true;
-    }
-    int exit_status() const { return status_; }
-
-    // Everything written to standard error; only after the process has ended.
-    std::string errors() {
-        std::string text;
-        char buffer[256];
-        for (ssize_t count; (count = ::read(errors_, buffer, sizeof(buffer))) > 0;) {
-            text.append(buffer, static_cast<std::size_t>(count));
-        }
-        return text;
-    }
+    explicit GameSim(std::vector<std::string> args)
+        : ChildProcess(
+              with_program(std::move(args)), {},
+              test::ChildStreams{.keep_input_open = true, .pipe_output = true, .pipe_errors = true}) {}
 
 private:
-    pid_t pid_ = -1;
-    int input_ = -1, output_ = -1, errors_ = -1;
-    int status_ = -1;
-    std::string pending_;
+    static std::vector<std::string> with_program(std::vector<std::string> args) {
+        args.insert(args.begin(), TRELVIK_GAMESIM_PATH);
+        return args;
+    }
 };
-
-bool exited_cleanly(int status) {
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
-}
 
 TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
     const auto name = unique_telemetry_block_name();
@@ -258,7 +156,7 @@ TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
 
     sim.close_input();
     ASSERT_TRUE(sim.wait_for_exit(10s));
-    EXPECT_TRUE(exited_cleanly(sim.exit_status()));
+    EXPECT_EQ(sim.exit_code(), 0);
     const auto errors = sim.errors();
     EXPECT_NE(errors.find("Zeile 2 übersprungen"), std::string::npos) << errors;
     EXPECT_NE(errors.find("Zeile 3 übersprungen: Feld \"cargo\" muss ein Text sein"), std::string::npos)
@@ -278,7 +176,7 @@ TEST(GameSimulator, SignalEndsItAndRemovesTheBlock) {
         ASSERT_EQ(sim.read_line(), "ok");
         sim.signal(number);
         ASSERT_TRUE(sim.wait_for_exit(5s)) << number;
-        EXPECT_TRUE(exited_cleanly(sim.exit_status())) << number;
+        EXPECT_EQ(sim.exit_code(), 0) << number;
         GameTelemetryReader reader(name);
         reader.init();
         EXPECT_EQ(reader.get_data(), std::nullopt) << number;
@@ -323,7 +221,7 @@ TEST(GameSimulator, DrivesAJobWithDistanceAndTimeCountingDown) {
 
     sim.signal(SIGINT);
     ASSERT_TRUE(sim.wait_for_exit(5s));
-    EXPECT_TRUE(exited_cleanly(sim.exit_status()));
+    EXPECT_EQ(sim.exit_code(), 0);
     EXPECT_EQ(reader.get_data()->game, 0);
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt);

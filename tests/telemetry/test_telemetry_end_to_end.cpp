@@ -3,11 +3,12 @@
 
 #include <unistd.h>
 
-#include <cstdio>
-#include <thread>
+#include <chrono>
 
 #include "core/startup.h"
 #include "devportal/portal_server.h"
+#include "support/child_process.h"
+#include "support/eventually.h"
 #include "support/portal_fixture.h"
 #include "telemetry/game_telemetry_reader.h"
 #include "telemetry/telemetry_manager.h"
@@ -26,25 +27,24 @@ TEST_F(TelemetryEndToEnd, SimulatedJobReachesThePortal) {
     STEAM_ID = member.steam_id;
 
     const std::string name = "/trelvik-e2e-" + std::to_string(::getpid());
-    std::string command = std::string(TRELVIK_GAMESIM_PATH) + " --name " + name;
-    FILE* sim = ::popen(command.c_str(), "w");
-    ASSERT_NE(sim, nullptr);
-    std::fputs(R"({"game":1,"scale":19,"speed":22.5,"plannedDistanceKm":490,"routeDistance":312400.4,)"
-               R"("routeTime":1140,"onJob":true,"citySrc":"Hamburg","cityDst":"Frankfurt am Main",)"
-               R"("cargo":"Maschinenteile","coordinateX":-30512.25,"coordinateY":55.5})"
-               "\n",
-               sim);
-    std::fflush(sim);
+    test::ChildProcess sim({TRELVIK_GAMESIM_PATH, "--name", name}, {},
+                           test::ChildStreams{.keep_input_open = true, .pipe_output = true});
+    sim.send(R"({"game":1,"scale":19,"speed":22.5,"plannedDistanceKm":490,"routeDistance":312400.4,)"
+             R"("routeTime":1140,"onJob":true,"citySrc":"Hamburg","cityDst":"Frankfurt am Main",)"
+             R"("cargo":"Maschinenteile","coordinateX":-30512.25,"coordinateY":55.5})");
+    ASSERT_EQ(sim.read_line(), "ok");
 
     TelemetryManager::Seams seams;
     seams.source = std::make_unique<GameTelemetryReader>(name);
     TelemetryManager manager(false, std::move(seams));
-    for (int attempt = 0; attempt < 100 && portal.job_count() == 0; ++attempt) {
-        manager.run_pass();
-        if (portal.job_count() == 0) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ::pclose(sim);
-    STEAM_ID = "0";
+    EXPECT_TRUE(test::eventually(
+        [&] {
+            manager.run_pass();
+            return portal.job_count() > 0;
+        },
+        std::chrono::seconds(10), std::chrono::milliseconds(50)));
+    sim.close_input();
+    EXPECT_EQ(sim.wait_for_exit(std::chrono::seconds(5)), 0);
 
     ASSERT_EQ(portal.job_count(), 1);
     auto log = test::log_messages();

@@ -1,9 +1,6 @@
 // Background mode against a real tray host (trayer) and a notification service written here.
 #include <gio/gio.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 
 #include <QAction>
 #include <QMenu>
@@ -15,11 +12,10 @@
 #include <thread>
 
 #include "core/app_paths.h"
+#include "support/child_process.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "ui/main_window.h"
-
-extern char** environ;
 
 namespace trelvik {
 namespace {
@@ -111,23 +107,6 @@ private:
     std::vector<std::string> calls_;
 };
 
-// A system tray on the test display.
-class TrayHost {
-public:
-    TrayHost() {
-        char* argv[] = {const_cast<char*>("trayer"), nullptr};
-        if (posix_spawnp(&pid_, "trayer", nullptr, nullptr, argv, environ) != 0) pid_ = 0;
-    }
-    ~TrayHost() {
-        if (pid_ <= 0) return;
-        kill(pid_, SIGTERM);
-        waitpid(pid_, nullptr, 0);
-    }
-
-private:
-    pid_t pid_ = 0;
-};
-
 const std::string kToast =
     "Trelvik Telemetrie | Trelvik Telemetrie | Die Trelvik Telemetrie läuft im Hintergrund weiter";
 
@@ -166,7 +145,7 @@ protected:
 
 TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
     NotificationPeer notifications;
-    TrayHost tray;
+    test::ChildProcess tray({"trayer"});  // a system tray on the test display
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
@@ -190,7 +169,7 @@ TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
 
 TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
     NotificationPeer notifications;
-    TrayHost tray;
+    test::ChildProcess tray({"trayer"});  // a system tray on the test display
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
@@ -200,7 +179,8 @@ TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
     EXPECT_EQ(window->tray_icon, first.data());
     window->close();
     // The first icon lives until the second replaces it, so the addresses cannot coincide.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon && window->tray_icon != first.data(); }, 5000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return window->tray_icon && window->tray_icon != first.data(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
     EXPECT_EQ(notifications.calls().size(), 2u);
     EXPECT_EQ(window->findChildren<QSystemTrayIcon*>().size(), 1);

@@ -2,10 +2,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
-#include <QImage>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -18,7 +16,9 @@
 #include "core/constants.h"
 #include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
+#include "support/eventually.h"
 #include "support/hanging_server.h"
+#include "support/png.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "support/ui_stall_meter.h"
@@ -29,6 +29,8 @@ namespace trelvik {
 namespace {
 
 using namespace std::chrono_literals;
+using test::png;
+using test::png_header_only;
 using test::ScriptedServer;
 
 // Dialogs delete themselves on close through a deferred delete.
@@ -166,32 +168,6 @@ TEST_F(SettingsDialogTest, KeysNeverPressAButtonOrCloseTheDialog) {
     }
 }
 
-std::string png(int width, int height) {
-    QImage image(width, height, QImage::Format_RGB32);
-    image.fill(Qt::darkBlue);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
-
-// A PNG header for a picture far too large to decode, followed by nothing.
-std::string png_header_only(std::uint32_t width, std::uint32_t height) {
-    auto be32 = [](std::uint32_t v) {
-        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16), static_cast<char>(v >> 8),
-                           static_cast<char>(v)};
-    };
-    std::string chunk = "IHDR" + be32(width) + be32(height) + std::string("\x08\x06\x00\x00\x00", 5);
-    std::uint32_t crc = 0xFFFFFFFF;
-    for (char c : chunk) {
-        crc ^= static_cast<unsigned char>(c);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xEDB88320 & (0 - (crc & 1)));
-    }
-    return std::string("\x89PNG\r\n\x1a\n", 8) + be32(13) + chunk + be32(~crc);
-}
-
 class InfoDialogTest : public test::PortalTest {
 protected:
     void SetUp() override {
@@ -214,29 +190,8 @@ protected:
     QWidget main_window;
 };
 
-const std::vector<std::string> kHistoryTexts = {
-    "Trelvik Telemetrie",
-    "Version: 1.0.3.1",
-    "Was kann die aktuelle Version?",
-    "",
-    "+ Anti-AFK Modul hinzugefügt",
-    "    Text,Hotkey sowie Intervall kann festgelegt werden",
-    "    Modul mit Hotkey aktivierbar",
-    "+ Telemetrie Abfrage hinzugefügt",
-    "    Auftragsdaten werden zum Trelvik Server gesendet",
-    "    Dummy Daten aktivierbar/deaktivierbar zum testen der Funktion",
-    "+ Fuhrpark hinzugefügt",
-    "    Deine zugewiesenen LKW (sofern vorhanden) werden angezeigt",
-    "+ Hinweis, wenn neue Version verfügbar",
-    "+ Discord RPC Update Funktion hinzugefügt",
-    "+ im Hintergrund:",
-    "    aut. kopieren des benötigten scs-telemetry.dll Plugin",
-    "    aut. Authentifizierung, ob Mitglied der Spedition",
-    "    Abfrage des Steam Namens sowie der ID",
-};
-
 TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
-    ScriptedServer website(ScriptedServer::answer(200, png(300, 120)));
+    ScriptedServer website(ScriptedServer::answer(200, png({300, 120})));
     set_website_url(website.url());
     QPointer<QWidget> handle = open_ueber_dialog(&main_window);
     auto* dialog = static_cast<UeberDialog*>(handle.data());
@@ -268,7 +223,7 @@ TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
 }
 
 TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
-    ScriptedServer website(ScriptedServer::answer(200, png(150, 90)));
+    ScriptedServer website(ScriptedServer::answer(200, png({150, 90})));
     set_website_url(website.url());
     auto* dialog = open_version_dialog(&main_window);
     EXPECT_EQ(dialog->windowTitle(), "Änderungshistorie");
@@ -277,14 +232,43 @@ TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
     ASSERT_TRUE(logo_settled(dialog));
     ASSERT_NE(dialog->logo_label, nullptr);
     EXPECT_EQ(dialog->layout()->indexOf(dialog->logo_label), 0);
-    EXPECT_EQ(texts(dialog->labels), kHistoryTexts);
     EXPECT_EQ(dialog->close_button->text(), "Schließen");
+    dialog->layout()->activate();
+
+    const auto shown = texts(dialog->labels);
+    ASSERT_GT(shown.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+              (std::vector<std::string>{SCRIPT_NAME, std::string("Version: ") + SCRIPT_VERSION,
+                                        "Was kann die aktuelle Version?", ""}));
+    // Below the heading, what the version can do: entries ("+ …"), each with its details indented by
+    // four blanks, every line left-aligned and shown whole in the fixed-size window.
+    EXPECT_TRUE(test::starts_with(shown[4], "+ ")) << shown[4];
+    bool umlauts = false;
+    for (std::size_t i = 4; i < shown.size(); ++i) {
+        const std::string& line = shown[i];
+        SCOPED_TRACE(line);
+        const bool entry = test::starts_with(line, "+ ") && line.size() > 2 && line[2] != ' ';
+        const bool detail = test::starts_with(line, "    ") && line.size() > 4 && line[4] != ' ';
+        EXPECT_TRUE(entry || detail);
+        EXPECT_NE(line.back(), ' ');
+        // Text that reached the label in another encoding shows as "Ã¼" or as replacement marks.
+        EXPECT_EQ(line.find("\xC3\x83"), std::string::npos);
+        EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos);
+        umlauts = umlauts || line.find("ü") != std::string::npos;
+
+        QLabel* label = dialog->labels[i];
+        EXPECT_TRUE(label->isVisible());
+        EXPECT_TRUE(label->alignment() & Qt::AlignLeft);
+        EXPECT_TRUE(dialog->rect().contains(QRect(label->mapTo(dialog, QPoint(0, 0)), label->size())));
+        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
+    }
+    EXPECT_TRUE(umlauts);
     dialog->close();
 }
 
 TEST_F(InfoDialogTest, LogoIs158x95WhateverItsProportions) {
     for (QSize size : {QSize(10, 400), QSize(1000, 20), QSize(158, 95)}) {
-        ScriptedServer website(ScriptedServer::answer(200, png(size.width(), size.height())));
+        ScriptedServer website(ScriptedServer::answer(200, png(size)));
         set_website_url(website.url());
         auto* dialog = open_ueber_dialog(&main_window);
         ASSERT_TRUE(logo_settled(dialog));
@@ -301,8 +285,8 @@ TEST_F(InfoDialogTest, WithoutTheLogoTheDialogsShowTheirTexts) {
         std::string body;
     };
     const Case cases[] = {
-        {"not found", 404, png(150, 90)},
-        {"server error", 503, png(150, 90)},
+        {"not found", 404, png({150, 90})},
+        {"server error", 503, png({150, 90})},
         {"not a picture", 200, "<html>Wartung</html>"},
         {"a picture too large to decode", 200, png_header_only(100000, 100000)},
         {"a body over the limit", 200, std::string(kMaxLogoBytes + 1, 'x')},
@@ -334,13 +318,19 @@ TEST_F(InfoDialogTest, HangingLogoHoldsUpNeitherTheUiNorTheTexts) {
     struct Case {
         const char* name;
         InfoDialog* (*open)(QWidget*);
-        std::size_t labels;
+        std::size_t labels = 0;  // as many as the dialog shows once its logo has failed
     };
-    const Case cases[] = {
-        {"Über", [](QWidget* parent) -> InfoDialog* { return open_ueber_dialog(parent); }, 4},
-        {"Versionshinweis", [](QWidget* parent) -> InfoDialog* { return open_version_dialog(parent); },
-         kHistoryTexts.size()},
+    Case cases[] = {
+        {"Über", [](QWidget* parent) -> InfoDialog* { return open_ueber_dialog(parent); }},
+        {"Versionshinweis", [](QWidget* parent) -> InfoDialog* { return open_version_dialog(parent); }},
     };
+    set_website_url(test::unreachable_url());
+    for (Case& c : cases) {
+        InfoDialog* settled = c.open(&main_window);
+        ASSERT_TRUE(logo_settled(settled));
+        c.labels = settled->labels.size();
+        settled->close();
+    }
     test::HangingServer website;
     set_website_url(website.url());
     int asked = 0;
@@ -382,7 +372,7 @@ TEST_F(InfoDialogTest, LeftClickOnTheWebsiteOpensIt) {
     BrowserStandIn browser;
     QDesktopServices::setUrlHandler("http", &browser, "open");
     QDesktopServices::setUrlHandler("https", &browser, "open");
-    ScriptedServer website(ScriptedServer::answer(200, png(150, 90)));
+    ScriptedServer website(ScriptedServer::answer(200, png({150, 90})));
     const std::string https_url = "https://" + without_scheme(test::unreachable_url());
     for (const std::string& url : {website.url(), https_url}) {
         SCOPED_TRACE(url);

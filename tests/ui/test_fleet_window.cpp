@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QBuffer>
 #include <QGridLayout>
 #include <QLabel>
 #include <QPointer>
@@ -22,6 +21,7 @@
 #include "core/ui_dispatch.h"
 #include "devportal/portal_server.h"
 #include "support/hanging_server.h"
+#include "support/png.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "support/ui_stall_meter.h"
@@ -30,17 +30,8 @@ namespace trelvik {
 namespace {
 
 using namespace std::chrono_literals;
+using test::png;
 using test::ScriptedServer;
-
-std::string png(QSize size) {
-    QImage image(size, QImage::Format_ARGB32);
-    image.fill(Qt::darkCyan);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "PNG");
-    return bytes.toStdString();
-}
 
 // A card as the user sees it; an absent picture has an empty size.
 struct Card {

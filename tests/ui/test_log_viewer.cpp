@@ -20,11 +20,14 @@
 #include <regex>
 
 #include "core/app_paths.h"
+#include "support/modal_answer.h"
 #include "support/portal_fixture.h"
 #include "ui/qt_prompts.h"
 
 namespace trelvik {
 namespace {
+
+using test::when_dialog_opens;
 
 const char* const kNoLogs = "info Log: Keine Log-Dateien gefunden!";
 
@@ -257,19 +260,6 @@ TEST_F(LogViewerTest, ExportCopiesTheFileAsItIsNow) {
         }
     }
     window->close();
-}
-
-// Runs `answer` on the first modal dialog that opens.
-void when_dialog_opens(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start(20);
 }
 
 TEST(QtSaveChooser, AddsTheDefaultSuffixOrGivesNothing) {

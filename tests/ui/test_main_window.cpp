@@ -10,6 +10,8 @@
 #include <QTest>
 #include <QVBoxLayout>
 
+#include <atomic>
+
 #include "core/app_paths.h"
 #include "core/startup.h"
 #include "support/portal_fixture.h"
@@ -41,11 +43,6 @@ protected:
                       {"afk_hotkey", "f8"}};
         save_config(config);
         std::filesystem::remove(LOG_FILE);
-        STEAM_ID = "0";
-    }
-    void TearDown() override {
-        STEAM_ID = "0";
-        PortalTest::TearDown();
     }
 
     std::unique_ptr<TelemetryUI> make_window() {
@@ -279,22 +276,21 @@ TEST_F(MainWindowTest, QuitEndsWithCodeZeroAndItsLastLine) {
 }
 
 TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
-    ScriptedServer slow([](const httplib::Request&, httplib::Response& response) {
+    std::atomic<bool> answered{false};
+    ScriptedServer slow([&answered](const httplib::Request&, httplib::Response& response) {
         std::this_thread::sleep_for(std::chrono::seconds(2));
         response.set_content(R"({"status":"OK","taskID":1})", "application/json");
+        answered = true;
     });
     auto window = make_window();
     set_portal_base_url(slow.url());
     TelemetryManager manager(true);
     window->set_telemetry_manager(&manager);
     manager.start();
-    for (int i = 0; i < 200 && slow.received().empty(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    ASSERT_FALSE(slow.received().empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.received().empty(); }, 5000));
 
-    auto started = std::chrono::steady_clock::now();
     window->quit_app();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::milliseconds(1000));
+    EXPECT_FALSE(answered) << "the quit waited for the upload's answer";
     EXPECT_EQ(exit_codes, std::vector<int>{0});
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
 }

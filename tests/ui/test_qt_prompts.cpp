@@ -10,26 +10,16 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
-#include <QTimer>
 
 #include <filesystem>
 #include <functional>
 
+#include "support/modal_answer.h"
+
 namespace trelvik {
 namespace {
 
-// Runs `answer` on the first modal dialog that opens.
-void when_dialog_opens(std::function<void(QWidget*)> answer) {
-    auto* timer = new QTimer;
-    QObject::connect(timer, &QTimer::timeout, [timer, answer] {
-        if (QWidget* dialog = QApplication::activeModalWidget()) {
-            timer->stop();
-            timer->deleteLater();
-            answer(dialog);
-        }
-    });
-    timer->start(20);
-}
+using test::when_dialog_opens;
 
 TEST(QtPrompts, FolderChooserReturnsTheChosenFolderOrNothing) {
     QtPrompts prompts;
