@@ -62,7 +62,9 @@ TEST(Utf8, FindsCutsThatSplitNoCharacter) {
                          Case{5, 5, 5}, Case{9, 5, 9}}) {
         SCOPED_TRACE(c.at);
         EXPECT_EQ(utf8_boundary_before(text, c.at), c.before);
-        if (c.at <= text.size()) EXPECT_EQ(utf8_boundary_after(text, c.at), c.after);
+        if (c.at <= text.size()) {
+            EXPECT_EQ(utf8_boundary_after(text, c.at), c.after);
+        }
     }
 }
 
