@@ -43,3 +43,7 @@ trelvik_windows_test(test_antiafk antiafk/test_hotkey_listener.cpp ui/ui_test_ma
 target_link_libraries(test_antiafk PRIVATE trelvik_ui Qt6::Test)
 # Keys go to the one desktop: never beside another test that types or looks.
 set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
+
+# UTF-8 and UTF-16 at the Win32 boundary.
+trelvik_windows_test(test_wide_text platform/test_wide_text.cpp)
+target_link_libraries(test_wide_text PRIVATE GTest::gtest_main)

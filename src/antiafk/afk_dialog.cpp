@@ -19,14 +19,11 @@
 #include "core/app_paths.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/qt_text.h"
 #include "platform/key_names.h"
 
 namespace trelvik {
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // X11 keysym names of the keys Qt names otherwise, for events that carry no native key (Windows,
 // synthesised events).

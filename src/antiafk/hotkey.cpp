@@ -9,32 +9,6 @@
 namespace trelvik {
 namespace {
 
-// Decodes one code point at text[i] and moves i past it; a byte that does not start a valid
-// sequence comes back as itself (negative), so that it can be copied through unchanged.
-std::int32_t next_code_point(std::string_view text, std::size_t& i) {
-    const auto lead = static_cast<unsigned char>(text[i]);
-    const std::size_t length = lead < 0x80           ? 1
-                               : (lead >> 5) == 0x6  ? 2
-                               : (lead >> 4) == 0xE  ? 3
-                               : (lead >> 3) == 0x1E ? 4
-                                                     : 0;
-    if (length == 0 || i + length > text.size()) {
-        ++i;
-        return -static_cast<std::int32_t>(lead);
-    }
-    std::uint32_t cp = length == 1 ? lead : lead & (0x7Fu >> length);
-    for (std::size_t k = 1; k < length; ++k) {
-        const auto next = static_cast<unsigned char>(text[i + k]);
-        if ((next & 0xC0) != 0x80) {
-            ++i;
-            return -static_cast<std::int32_t>(lead);
-        }
-        cp = (cp << 6) | (next & 0x3F);
-    }
-    i += length;
-    return static_cast<std::int32_t>(cp);
-}
-
 std::uint32_t lower_code_point(std::uint32_t cp) {
     auto in = [cp](std::uint32_t first, std::uint32_t last) { return cp >= first && cp <= last; };
     if (in('A', 'Z') || (in(0xC0, 0xDE) && cp != 0xD7)) return cp + 0x20;
@@ -53,21 +27,12 @@ std::uint32_t lower_code_point(std::uint32_t cp) {
     return cp;
 }
 
-// The one code point of the text, or nothing when it holds none or more than one.
-std::optional<std::uint32_t> single_code_point(std::string_view text) {
-    if (text.empty()) return std::nullopt;
-    std::size_t i = 0;
-    const std::int32_t cp = next_code_point(text, i);
-    if (cp < 0 || i != text.size()) return std::nullopt;
-    return static_cast<std::uint32_t>(cp);
-}
-
 bool is_modifier_word(std::string_view word) {
     return word == "alt" || word == "ctrl" || word == "shift";
 }
 
 bool is_key_text(std::string_view key) {
-    if (auto cp = single_code_point(key)) {
+    if (auto cp = platform::single_code_point(key)) {
         // Blanks and control characters are not keys; the space bar is "space".
         return *cp > 0x20 && !(*cp >= 0x7F && *cp <= 0xA0) && *cp != 0x3000 &&
                !(*cp >= 0x2000 && *cp <= 0x200B);
@@ -106,14 +71,15 @@ std::string lower_case(std::string_view text) {
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
-        const std::int32_t cp = next_code_point(text, i);
-        if (cp < 0) {
-            out += static_cast<char>(-cp);
-        } else if (cp == 0x130) {
+        const platform::Utf8Step step = platform::decode_utf8(text, i);
+        if (!step.code_point) {
+            out += text.substr(i, step.length);
+        } else if (*step.code_point == 0x130) {
             out += "i\xCC\x87";  // İ becomes i with a combining dot above
         } else {
-            platform::append_utf8(out, lower_code_point(static_cast<std::uint32_t>(cp)));
+            platform::append_utf8(out, lower_code_point(*step.code_point));
         }
+        i += step.length;
     }
     return out;
 }
@@ -207,7 +173,7 @@ bool HotkeyMatcher::feed(const platform::GlobalKeyEvent& event) {
 
     // A key text of one character also matches by the character typed: "=" is the "equal" key.
     const bool is_key = entry->second == combination_.key ||
-                        (single_code_point(combination_.key) && !event.character.empty() &&
+                        (platform::single_code_point(combination_.key) && !event.character.empty() &&
                          lower_case(event.character) == combination_.key);
     if (!is_key) return false;
     return std::all_of(combination_.modifiers.begin(), combination_.modifiers.end(),

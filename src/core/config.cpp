@@ -13,6 +13,7 @@
 #include "core/api_key.h"
 #include "core/app_paths.h"
 #include "core/constants.h"
+#include "core/json_parse.h"
 #include "core/logger.h"
 #include "platform/error.h"
 #include "platform/system.h"
@@ -24,8 +25,6 @@ namespace {
 constexpr std::uintmax_t kMaxConfigBytes = 4 * 1024 * 1024;
 // Serialising is recursive; a hand-made file nested this deep is refused when read.
 constexpr int kMaxDepth = 200;
-
-struct TooDeep {};
 
 // The main window reads the file 10 times a second and it rarely changes: the same text reuses the
 // last parse, so that the read stays but the parse (most of a tick's cost) does not repeat.
@@ -89,17 +88,7 @@ Json parse_config_text(const std::string& text) {
     if (text.size() > kMaxConfigBytes) throw Error("Config zu groß");
     // A byte-order mark makes the file unreadable as plain UTF-8 JSON; the parser would skip it.
     if (text.rfind("\xEF\xBB\xBF", 0) == 0) throw Error("Config beginnt mit einer Byte-Order-Mark");
-    Json parsed;
-    try {
-        parsed = Json::parse(text, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw Error("Config zu tief verschachtelt");
-    } catch (const nlohmann::json::exception& e) {
-        throw Error(e.what());
-    }
+    Json parsed = parse_limited_json(text, kMaxDepth, "Config zu tief verschachtelt", "");
     if (!parsed.is_object()) throw Error("Config ist kein JSON-Objekt");
     return parsed;
 }

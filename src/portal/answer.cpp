@@ -1,5 +1,6 @@
 #include "portal/answer.h"
 
+#include "core/json_parse.h"
 #include "core/numfmt.h"
 #include "platform/error.h"
 
@@ -7,22 +8,12 @@ namespace trelvik {
 namespace {
 
 constexpr int kMaxDepth = 64;
-struct TooDeep {};
 
 }  // namespace
 
 Json decode_answer_object(const std::string& body) {
-    Json answer;
-    try {
-        answer = Json::parse(body, [](int depth, Json::parse_event_t, Json&) {
-            if (depth > kMaxDepth) throw TooDeep{};
-            return true;
-        });
-    } catch (const TooDeep&) {
-        throw Error("Antwort zu tief verschachtelt");
-    } catch (const nlohmann::json::exception& e) {
-        throw Error(std::string("Antwort ist kein gültiges JSON: ") + e.what());
-    }
+    Json answer = parse_limited_json(body, kMaxDepth, "Antwort zu tief verschachtelt",
+                                     "Antwort ist kein gültiges JSON: ");
     if (!answer.is_object()) throw Error("Antwort ist kein JSON-Objekt");
     return answer;
 }

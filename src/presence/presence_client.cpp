@@ -4,6 +4,7 @@
 #include "core/logger.h"
 #include "platform/error.h"
 #include "platform/ipc_socket.h"
+#include "platform/utf8.h"
 
 #include <array>
 
@@ -34,12 +35,7 @@ std::uint32_t get_u32(const unsigned char* bytes) {
 
 // Cuts at a character boundary so that the text stays UTF-8.
 std::string clip(const std::string& text) {
-    std::size_t chars = 0;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if ((static_cast<unsigned char>(text[i]) & 0xC0) != 0x80 && chars++ == MAX_TEXT_CHARS)
-            return text.substr(0, i);
-    }
-    return text;
+    return text.substr(0, platform::utf8_prefix_length(text, MAX_TEXT_CHARS));
 }
 
 std::optional<std::string> clip(const std::optional<std::string>& text) {

@@ -10,6 +10,7 @@
 
 #include "core/text.h"
 #include "platform/error.h"
+#include "platform/utf8.h"
 
 namespace trelvik {
 
@@ -103,11 +104,8 @@ void write_f64(MutableBytes block, std::size_t offset, double value) {
 }
 
 void write_text(MutableBytes block, std::size_t offset, const std::string& text) {
-    std::size_t length = std::min(text.size(), kTextField - 1);
-    // Never leave half a character behind: step back over continuation bytes.
-    while (length > 0 && length < text.size() && (static_cast<unsigned char>(text[length]) & 0xC0) == 0x80) {
-        --length;
-    }
+    // Never leave half a character behind.
+    const std::size_t length = platform::utf8_boundary_before(text, kTextField - 1);
     auto field = block.subspan(offset, kTextField);
     std::fill(field.begin(), field.end(), 0);
     std::copy_n(reinterpret_cast<const unsigned char*>(text.data()), length, field.begin());

@@ -7,6 +7,7 @@
 #include "portal/http_client.h"
 #include "portal/telemetry_upload.h"
 #include "telemetry/arrival_time.h"
+#include "telemetry/dummy_mode.h"
 #include "telemetry/game_telemetry_reader.h"
 
 namespace trelvik {
@@ -60,7 +61,7 @@ void TelemetryManager::start() {
 
 void TelemetryManager::set_dummy(bool active) {
     use_dummy = active;
-    create_logger(std::string("[INFO] Dummy-Daten ") + (active ? "aktiviert" : "deaktiviert"));
+    create_logger(dummy_mode_line(active));
 }
 
 std::string TelemetryManager::calculate_eta(double ingame_routetime, double scale) {

@@ -1,6 +1,7 @@
 #include "ui/application.h"
 
 #include <QApplication>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QString>
@@ -18,6 +19,7 @@ void prepare_application(QApplication& app) {
     // Closing the main window sends the program to the background; only the quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
     install_ui_dispatcher(app);
+    limit_picture_decoding();
     QApplication::setWindowIcon(logo_icon());
 
     // Every text of the program is German, whatever the system's language.
@@ -34,6 +36,10 @@ bool install_qt_translation(QApplication& app, const QString& folder) {
     }
     delete translator;
     return false;
+}
+
+void limit_picture_decoding() {
+    QImageReader::setAllocationLimit(64);
 }
 
 void install_ui_dispatcher(QApplication& app) {

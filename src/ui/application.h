@@ -13,6 +13,10 @@ void prepare_application(QApplication& app);
 // one catalog, qt_de.qm; Linux distributions ship qtbase_de.qm, and qt_de.qm as a list of catalogs.
 bool install_qt_translation(QApplication& app, const QString& folder);
 
+// Caps the memory of every decoded picture (64 MB): a small file from the web can declare a huge
+// picture. Qt keeps one limit for the whole process.
+void limit_picture_decoding();
+
 // The hand-over alone: post_to_ui queues its tasks on the application object.
 void install_ui_dispatcher(QApplication& app);
 

@@ -1,12 +1,9 @@
 #include "ui/fleet_window.h"
 
-#include <QBuffer>
-#include <QByteArray>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QGridLayout>
 #include <QIcon>
-#include <QImageReader>
 #include <QLabel>
 #include <QPixmap>
 #include <QScrollArea>
@@ -16,8 +13,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cctype>
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <thread>
@@ -27,16 +22,15 @@
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/qt_text.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
-#include "portal/http_client.h"
 #include "portal/truck_list.h"
 #include "ui/theme.h"
+#include "ui/web_picture.h"
 
 namespace trelvik {
 namespace {
-
-using namespace std::chrono_literals;
 
 constexpr int kReloadMs = 60'000;
 constexpr QSize kTruckPicture(180, 180);
@@ -48,27 +42,9 @@ constexpr int kCardHeight = 350;
 constexpr int kColumns = 3;
 
 constexpr std::size_t kMaxPictureBody = 10 * 1024 * 1024;
-constexpr int kPictureAllocationMb = 64;
 constexpr int kPictureWorkers = 8;
 // A portal answer of 4 MiB could name a million trucks; nobody drives more than this.
 constexpr std::size_t kMaxTrucks = 100;
-
-void limit_picture_decoding() {
-    // The limit is process-wide in Qt; set it once, before any worker decodes.
-    static std::once_flag once;
-    std::call_once(once, [] { QImageReader::setAllocationLimit(kPictureAllocationMb); });
-}
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-bool is_web_url(const std::string& url) {
-    std::string scheme = url.substr(0, url.find(':'));
-    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return url.find(':') != std::string::npos && (scheme == "http" || scheme == "https");
-}
 
 // Without user info, query and fragment, which may carry tokens, and short enough for one line.
 std::string url_for_log(const std::string& url) {
@@ -79,18 +55,9 @@ std::string url_for_log(const std::string& url) {
         .toStdString();
 }
 
-QImage fetch_picture(const std::string& url, QSize size) {
-    if (!is_web_url(url)) throw Error("nur http- und https-Adressen werden geladen");
-    // The status does not matter: whatever body decodes as a picture is taken.
-    const HttpResponse response = http_get(url, 5s, kMaxPictureBody);
-    limit_picture_decoding();
-    QByteArray bytes =
-        QByteArray::fromRawData(response.body.data(), static_cast<qsizetype>(response.body.size()));
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    const QImage image = reader.read();
-    if (image.isNull()) throw Error("Bild nicht lesbar: " + reader.errorString().toStdString());
+// The status does not matter: whatever body decodes as a picture is taken.
+QImage fetch_scaled_picture(const std::string& url, QSize size) {
+    const QImage image = fetch_picture(url, kMaxPictureBody, StatusRule::any_status);
     QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     if (scaled.isNull()) throw Error("Bild nicht skalierbar");
     return scaled;
@@ -259,8 +226,6 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     reload_timer->setSingleShot(true);
     reload_timer->setInterval(kReloadMs);
     connect(reload_timer, &QTimer::timeout, this, [this] { daten_laden(); });
-
-    limit_picture_decoding();
 }
 
 void FleetWindow::daten_laden() {
@@ -393,7 +358,7 @@ std::optional<QImage> lade_bild(const std::string& url, QSize size) {
     if (auto cached = bild_cache().find(url)) return cached;
     // Fetched outside the lock: two workers may load the same URL, the later one stays.
     try {
-        QImage image = fetch_picture(url, size);
+        QImage image = fetch_scaled_picture(url, size);
         bild_cache().insert(url, image);
         return image;
     } catch (const std::exception& e) {

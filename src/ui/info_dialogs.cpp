@@ -1,9 +1,7 @@
 #include "ui/info_dialogs.h"
 
-#include <QBuffer>
 #include <QDesktopServices>
 #include <QImage>
-#include <QImageReader>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPixmap>
@@ -12,34 +10,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <chrono>
 #include <exception>
 #include <utility>
 
 #include "core/constants.h"
+#include "core/qt_text.h"
 #include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
-#include "portal/http_client.h"
 #include "ui/theme.h"
+#include "ui/web_picture.h"
 
 namespace trelvik {
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
-
-// Decoded pixels are capped as well: a small file can declare a huge picture.
-constexpr int kMaxLogoMegabytes = 64;
-
-QImage decode_image(const std::string& bytes) {
-    QByteArray data = QByteArray::fromRawData(bytes.data(), static_cast<qsizetype>(bytes.size()));
-    QBuffer buffer(&data);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer);
-    reader.setAllocationLimit(kMaxLogoMegabytes);
-    return reader.read();
-}
 
 const char* const kFeatureLines[] = {
     "+ Anti-AFK Modul hinzugefügt",
@@ -63,11 +45,8 @@ const char* const kFeatureLines[] = {
 std::optional<QImage> fetch_logo() {
     try {
         // Without a time-out an unreachable website would freeze the window for good.
-        HttpResponse response =
-            http_get(website_url() + "/uploads/Logo/logohell.png", std::chrono::seconds(5), kMaxLogoBytes);
-        if (response.status >= 400 && response.status <= 599) return std::nullopt;
-        QImage image = decode_image(response.body);
-        if (image.isNull()) return std::nullopt;
+        QImage image = fetch_picture(website_url() + "/uploads/Logo/logohell.png", kMaxLogoBytes,
+                                     StatusRule::error_status_fails);
         // 150 x 90, then enlarged by 95 / 90: always 158 x 95, whatever the file's proportions.
         image = image.scaled(150, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         return image.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -16,16 +16,14 @@
 #include "core/app_paths.h"
 #include "core/local_time.h"
 #include "core/logger.h"
+#include "core/qt_text.h"
 #include "core/text.h"
 #include "platform/error.h"
+#include "platform/utf8.h"
 #include "ui/theme.h"
 
 namespace trelvik {
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 // Enough to tell a replaced file from a grown one without reading it again.
 constexpr std::size_t kTailBytes = 64;
@@ -38,15 +36,9 @@ struct Decoded {
 // UTF-8 with universal newlines. A refresh can meet the logger halfway through an entry: an
 // unfinished character or a CR that may belong to a CRLF waits for the rest instead of failing.
 Decoded decode_log_bytes(std::string bytes) {
-    std::size_t keep = bytes.size();
-    for (std::size_t back = 1; back <= 4 && back <= bytes.size(); ++back) {
-        auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
-        if ((byte & 0xC0) == 0x80) continue;
-        std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
-        if (back < length) keep = bytes.size() - back;
-        break;
-    }
-    if (keep == bytes.size() && keep > 0 && bytes[keep - 1] == '\r') --keep;
+    const std::size_t unfinished = platform::unfinished_utf8_tail(bytes);
+    std::size_t keep = bytes.size() - unfinished;
+    if (unfinished == 0 && keep > 0 && bytes[keep - 1] == '\r') --keep;
     Decoded decoded;
     decoded.rest = bytes.substr(keep);
     bytes.resize(keep);
@@ -152,8 +144,7 @@ void LogWindow::reload(QFile& file, std::int64_t size) {
         if (line_end != std::string::npos) {
             skip = line_end + 1;
         } else {
-            while (skip < bytes.size() && (static_cast<unsigned char>(bytes[skip]) & 0xC0) == 0x80)
-                ++skip;
+            skip = platform::utf8_boundary_after(bytes, 0);
         }
     }
     Decoded decoded = decode_log_bytes(bytes.substr(skip));

@@ -23,11 +23,13 @@
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/qt_text.h"
 #include "core/startup.h"
 #include "core/steam.h"
 #include "platform/keyboard.h"
 #include "portal/update_check.h"
 #include "presence/presence.h"
+#include "telemetry/dummy_mode.h"
 #include "telemetry/plugin_installer.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/fleet_window.h"
@@ -41,10 +43,6 @@
 
 namespace trelvik {
 namespace {
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 std::optional<std::string> optional_text(const Json& config, const char* key) {
     auto it = config.find(key);
@@ -85,9 +83,6 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
     setWindowIcon(logo_icon());
     apply_dark_theme(*qApp);
 
-    tray_icon = nullptr;
-    dummy_enabled = false;
-
     auto* central = new QWidget(this);
     setCentralWidget(central);
     auto* column = new QVBoxLayout(central);
@@ -116,8 +111,6 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
     afk_text = optional_text(config_data, "afk_text").value_or("Hallo!");
     afk_interval = read_afk_interval(config_data);
     afk_hotkey = optional_text(config_data, "afk_hotkey").value_or("<");
-    afk_active = false;
-    speed = 0;
 
     setup_frames();
 
@@ -158,9 +151,11 @@ void TelemetryUI::setup_frames() {
 
     main_frame = new QFrame(centralWidget());
     main_frame->setObjectName("frame");
+    // Each column keeps x 5, y 5 around it: 5 at the frame's edges, 5 + 5 between the two.
+    main_frame->setContentsMargins(5, 5, 5, 5);
     auto* row = new QHBoxLayout(main_frame);
     row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
+    row->setSpacing(10);
     column->addWidget(main_frame, 1);
 
     status_frame = new QFrame(main_frame);
@@ -170,11 +165,6 @@ void TelemetryUI::setup_frames() {
     status_layout->setSpacing(0);
     status_layout->addStretch(1);
     row->addWidget(status_frame, 1);
-    row->setContentsMargins(0, 0, 0, 0);
-    status_frame->setContentsMargins(0, 0, 0, 0);
-    // Outer spacing x 5, y 5 for both columns.
-    main_frame->setContentsMargins(5, 5, 5, 5);
-    row->setSpacing(10);
 
     afk_frame = new QFrame(main_frame);
     afk_frame->setObjectName("panel");
@@ -215,7 +205,7 @@ void TelemetryUI::setup_frames() {
     eta_label->setWordWrap(true);
     eta_label->hide();
 
-    speed_label = new QLabel(q("Geschwindigkeit: " + std::to_string(speed) + " km/h"), status_frame);
+    speed_label = new QLabel("Geschwindigkeit: 0 km/h", status_frame);
     speed_label->setFont(ui_font(13));
     speed_label->setAlignment(Qt::AlignCenter);
     speed_label->hide();
@@ -397,7 +387,7 @@ void TelemetryUI::toggle_dummy() {
     bool enabled = !dummy_enabled.load();
     dummy_enabled = enabled;
     if (TelemetryManager* manager = telemetry_manager.load()) manager->set_dummy(enabled);
-    create_logger(std::string("[INFO] Dummy-Daten ") + (enabled ? "aktiviert" : "deaktiviert"));
+    create_logger(dummy_mode_line(enabled));
 }
 
 void TelemetryUI::quit_app() {

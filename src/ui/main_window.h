@@ -73,7 +73,6 @@ public:
     bool afk_active = false;
     double last_afk_time = 0;
     std::atomic<bool> dummy_enabled{false};
-    long long speed = 0;
     std::atomic<TelemetryManager*> telemetry_manager{nullptr};
     QSystemTrayIcon* tray_icon = nullptr;
     bool quitting = false;  // a toast still on its way must not bring an icon back after the quit

@@ -10,7 +10,7 @@
 #include <array>
 
 #include "core/numfmt.h"
-#include "ui/qt_prompts.h"
+#include "core/qt_text.h"
 #include "ui/theme.h"
 
 namespace trelvik {
@@ -29,10 +29,6 @@ constexpr std::array<PathRow, 3> kRows{{
 
 // Rows 0 and 1 stay empty; the paths start on row 2.
 constexpr int kFirstRow = 2;
-
-QString q(const std::string& text) {
-    return QString::fromStdString(text);
-}
 
 }  // namespace
 
@@ -114,12 +110,6 @@ void SettingsDialog::apply() {
         config_data[path_row.key] = path_entries.at(path_row.key)->text().toStdString();
     save_config(config_data);
     close();
-}
-
-SettingsDialog* open_settings_dialog(QWidget* main_window) {
-    // Stateless, so one instance serves every dialog for the life of the program.
-    static QtPrompts qt_prompts;
-    return open_settings_dialog(main_window, qt_prompts);
 }
 
 SettingsDialog* open_settings_dialog(QWidget* main_window, Prompts& prompts) {

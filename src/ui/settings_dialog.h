@@ -42,8 +42,6 @@ private:
 };
 
 // Build the dialog, show it application-modal and return at once; it deletes itself on close.
-// Without prompts the Qt folder chooser is used.
-SettingsDialog* open_settings_dialog(QWidget* main_window);
 SettingsDialog* open_settings_dialog(QWidget* main_window, Prompts& prompts);
 
 }  // namespace trelvik

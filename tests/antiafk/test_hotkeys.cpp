@@ -94,6 +94,8 @@ TEST(HotkeyText, LowerCaseCoversKeyboardLetters) {
                                      "B")),
               std::string("a\xFF"
                           "b"));  // broken UTF-8 kept as it is
+    // An overlong "A" is broken UTF-8, not a letter.
+    EXPECT_EQ(lower_case("\xC1\x81"), "\xC1\x81");
 }
 
 TEST(HotkeyParser, AcceptsEveryStoredForm) {

@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCoreApplication>
+#include <QImageReader>
 #include <QLibraryInfo>
 #include <QString>
 #include <QTranslator>
@@ -53,6 +54,16 @@ TEST_F(QtTranslation, LoadsTheSystemsAndTheDeployedLayout) {
     }
     EXPECT_FALSE(install_qt_translation(*qApp, QString::fromStdString(home.string())));
     EXPECT_EQ(cancel_text(), "Cancel");
+}
+
+// Pictures are decoded on worker threads as soon as the first window asks for them: the cap on
+// their memory has to hold from the program's start.
+TEST_F(QtTranslation, ProgramStartCapsPictureDecoding) {
+    QImageReader::setAllocationLimit(0);
+    const bool quit_on_last = QApplication::quitOnLastWindowClosed();
+    prepare_application(*qApp);
+    EXPECT_EQ(QImageReader::allocationLimit(), 64);
+    QApplication::setQuitOnLastWindowClosed(quit_on_last);
 }
 
 }  // namespace

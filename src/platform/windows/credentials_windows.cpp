@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/error.h"
+#include "platform/windows/wide_text.h"
 
 namespace trelvik::platform {
 namespace {
@@ -17,22 +18,6 @@ constexpr const wchar_t* kTarget = L"Trelvik Telemetrie";
 
 std::string last_error_text(const char* what) {
     return std::string(what) + " (Windows-Fehler " + std::to_string(GetLastError()) + ")";
-}
-
-std::wstring utf8_to_wide(const std::string& text) {
-    if (text.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring wide(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
-    return wide;
-}
-
-std::string wide_to_utf8(const wchar_t* text, int length) {
-    if (length <= 0) return {};
-    int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, narrow.data(), size, nullptr, nullptr);
-    return narrow;
 }
 
 struct CredentialHandle {
@@ -54,12 +39,16 @@ public:
             throw Error(last_error_text("Anmeldeinformationen nicht lesbar"));
         }
         const auto* chars = reinterpret_cast<const wchar_t*>(handle.credential->CredentialBlob);
-        int length = static_cast<int>(handle.credential->CredentialBlobSize / sizeof(wchar_t));
-        return wide_to_utf8(chars, length);
+        const std::size_t length = handle.credential->CredentialBlobSize / sizeof(wchar_t);
+        std::optional<std::string> secret = to_utf8(std::wstring_view(chars, length));
+        if (!secret) throw Error("Anmeldeinformationen nicht lesbar: kein gültiger Text");
+        return secret;
     }
 
     void write(const std::string& secret) override {
-        std::wstring wide = utf8_to_wide(secret);
+        std::optional<std::wstring> converted = to_wide(secret);
+        if (!converted) throw Error("Anmeldeinformationen nicht speicherbar: kein gültiger Text");
+        std::wstring& wide = *converted;
         CREDENTIALW credential{};
         credential.Type = CRED_TYPE_GENERIC;
         credential.TargetName = const_cast<LPWSTR>(kTarget);

@@ -1,6 +1,7 @@
 #include "platform/ipc_socket.h"
 
 #include "platform/error.h"
+#include "platform/windows/wide_text.h"
 
 // clang-format off
 #include <windows.h>
@@ -27,17 +28,6 @@ DWORD wait_ms(Clock::duration remaining) {
     if (remaining <= Clock::duration::zero()) return 0;
     auto ms = std::chrono::ceil<std::chrono::milliseconds>(remaining).count();
     return static_cast<DWORD>(std::min<long long>(ms, 60'000));
-}
-
-std::wstring to_utf16(const std::string& text) {
-    if (text.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0) return {};
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), length);
-    return wide;
 }
 
 class Handle {
@@ -163,9 +153,9 @@ std::vector<std::string> discord_ipc_candidates() {
 
 std::unique_ptr<IpcConnection> connect_discord_ipc(const std::vector<std::string>& endpoints) {
     for (const auto& endpoint : endpoints) {
-        const std::wstring name = to_utf16(endpoint);
-        if (name.empty()) continue;
-        if (Handle pipe = open_pipe(name)) return std::make_unique<PipeConnection>(std::move(pipe));
+        const std::optional<std::wstring> name = to_wide(endpoint);
+        if (!name || name->empty()) continue;
+        if (Handle pipe = open_pipe(*name)) return std::make_unique<PipeConnection>(std::move(pipe));
     }
     throw Error("Kein Discord-Client gefunden");
 }

@@ -3,10 +3,13 @@
 #include "platform/key_names.h"
 
 #include "platform/error.h"
+#include "platform/utf8.h"
 
 // clang-format off
 #include <windows.h>
 // clang-format on
+
+#include "platform/windows/wide_text.h"
 
 #include <array>
 #include <bitset>
@@ -298,15 +301,6 @@ std::optional<std::string> virtual_key_name(DWORD vk, bool extended) {
     }
 }
 
-std::string to_utf8(const wchar_t* text, int length) {
-    if (length <= 0) return {};
-    const int size = WideCharToMultiByte(CP_UTF8, 0, text, length, nullptr, 0, nullptr, nullptr);
-    if (size <= 0) return {};
-    std::string out(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, text, length, out.data(), size, nullptr, nullptr);
-    return out;
-}
-
 std::u32string to_utf32(const wchar_t* text, int length) {
     std::u32string out;
     for (int i = 0; i < length; ++i) {
@@ -322,19 +316,6 @@ std::u32string to_utf32(const wchar_t* text, int length) {
         out.push_back(unit);
     }
     return out;
-}
-
-std::optional<char32_t> single_code_point(const std::string& text) {
-    if (text.empty()) return std::nullopt;
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(),
-                                           static_cast<int>(text.size()), nullptr, 0);
-    if (length <= 0 || length > 2) return std::nullopt;
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, text.data(), static_cast<int>(text.size()),
-                        wide.data(), length);
-    const std::u32string cps = to_utf32(wide.data(), length);
-    if (cps.size() != 1) return std::nullopt;
-    return cps[0];
 }
 
 // The layout of the window that receives the keys; Windows keeps one per thread.
@@ -411,7 +392,8 @@ Stroke find_stroke(const std::string& key, HKL layout) {
             if (number >= 1 && number <= 24) return {static_cast<WORD>(VK_F1 + number - 1), 0};
         }
     }
-    std::optional<char32_t> cp = single_code_point(key);
+    std::optional<char32_t> cp;
+    if (const auto decoded = single_code_point(key)) cp = static_cast<char32_t>(*decoded);
     if (!cp) {
         // An X11 character name such as "less".
         for (std::size_t i = 0; i < kAsciiNames.size() && !cp; ++i) {
@@ -654,7 +636,7 @@ private:
             bool printable = true;
             for (WCHAR unit : out.units)
                 printable = printable && unit >= 0x20 && !(unit >= 0x7F && unit < 0xA0);
-            if (printable) out.text = to_utf8(out.units.data(), result);
+            if (printable) out.text = to_utf8(out.units).value_or(std::string());
         }
         return out;
     }

@@ -10,16 +10,15 @@
 #include <thread>
 
 #include "platform/error.h"
+#include "platform/windows/wide_text.h"
 
 namespace trelvik::platform {
 namespace {
 
 std::wstring wide(const std::string& text) {
-    if (text.empty()) return {};
-    int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-    std::wstring result(static_cast<size_t>(size), L'\0');
-    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), result.data(), size);
-    return result;
+    std::optional<std::wstring> converted = to_wide(text);
+    if (!converted) throw Error("Benachrichtigung nicht möglich: kein gültiger Text");
+    return *std::move(converted);
 }
 
 template <size_t N>
@@ -32,12 +31,17 @@ void copy_into(wchar_t (&target)[N], const std::wstring& text) {
 // The balloon of a notification-area icon of its own, which Windows 10 and 11 show as a toast.
 void show_desktop_notification(const std::string& app_name, const std::string& title,
                                const std::string& message, const std::string& icon_path) {
-    HWND window = CreateWindowExW(0, L"STATIC", wide(app_name).c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+    // All texts first, so that a broken one leaves no window or icon behind.
+    const std::wstring wide_app_name = wide(app_name);
+    const std::wstring wide_title = wide(title);
+    const std::wstring wide_message = wide(message);
+    const std::wstring wide_icon_path = wide(icon_path);
+    HWND window = CreateWindowExW(0, L"STATIC", wide_app_name.c_str(), 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                   GetModuleHandleW(nullptr), nullptr);
     if (!window)
         throw Error("Benachrichtigung nicht möglich (Windows-Fehler " + std::to_string(GetLastError()) + ")");
     HICON icon = static_cast<HICON>(
-        LoadImageW(nullptr, wide(icon_path).c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
+        LoadImageW(nullptr, wide_icon_path.c_str(), IMAGE_ICON, 0, 0, LR_LOADFROMFILE | LR_DEFAULTSIZE));
 
     NOTIFYICONDATAW data{};
     data.cbSize = sizeof(data);
@@ -46,9 +50,9 @@ void show_desktop_notification(const std::string& app_name, const std::string& t
     data.uFlags = NIF_INFO | NIF_TIP | (icon ? NIF_ICON : 0);
     data.hIcon = icon;
     data.dwInfoFlags = NIIF_INFO;
-    copy_into(data.szTip, wide(app_name));
-    copy_into(data.szInfoTitle, wide(title));
-    copy_into(data.szInfo, wide(message));
+    copy_into(data.szTip, wide_app_name);
+    copy_into(data.szInfoTitle, wide_title);
+    copy_into(data.szInfo, wide_message);
     if (!Shell_NotifyIconW(NIM_ADD, &data)) {
         if (icon) DestroyIcon(icon);
         DestroyWindow(window);

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include "platform/error.h"
+#include "platform/windows/wide_text.h"
 
 namespace trelvik::platform {
 
@@ -18,14 +19,9 @@ namespace {
 }
 
 std::wstring to_utf16(const std::string& name) {
-    if (name.empty()) return {};
-    const int length = MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(),
-                                           static_cast<int>(name.size()), nullptr, 0);
-    if (length <= 0) fail(name, "hat keinen gültigen UTF-8-Namen");
-    std::wstring wide(static_cast<std::size_t>(length), L'\0');
-    MultiByteToWideChar(CP_UTF8, MB_ERR_INVALID_CHARS, name.data(), static_cast<int>(name.size()),
-                        wide.data(), length);
-    return wide;
+    std::optional<std::wstring> wide = to_wide(name);
+    if (!wide) fail(name, "hat keinen gültigen UTF-8-Namen");
+    return *std::move(wide);
 }
 
 class WindowsSharedMemory final : public SharedMemoryView {

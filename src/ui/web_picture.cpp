@@ -1,0 +1,43 @@
+#include "ui/web_picture.h"
+
+#include <QBuffer>
+#include <QByteArray>
+#include <QImageReader>
+
+#include <algorithm>
+#include <cctype>
+#include <chrono>
+
+#include "platform/error.h"
+#include "portal/http_client.h"
+
+namespace trelvik {
+namespace {
+
+bool is_web_url(const std::string& url) {
+    const auto colon = url.find(':');
+    if (colon == std::string::npos) return false;
+    std::string scheme = url.substr(0, colon);
+    std::transform(scheme.begin(), scheme.end(), scheme.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return scheme == "http" || scheme == "https";
+}
+
+}  // namespace
+
+QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule rule) {
+    if (!is_web_url(url)) throw Error("nur http- und https-Adressen werden geladen");
+    const HttpResponse response = http_get(url, std::chrono::seconds(5), max_bytes);
+    if (rule == StatusRule::error_status_fails && response.status >= 400 && response.status <= 599)
+        throw Error("HTTP-Status " + std::to_string(response.status));
+    QByteArray bytes =
+        QByteArray::fromRawData(response.body.data(), static_cast<qsizetype>(response.body.size()));
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer);
+    const QImage image = reader.read();
+    if (image.isNull()) throw Error("Bild nicht lesbar: " + reader.errorString().toStdString());
+    return image;
+}
+
+}  // namespace trelvik
