@@ -25,6 +25,7 @@
 #include "core/qt_text.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
+#include "portal/http_client.h"
 #include "portal/truck_list.h"
 #include "ui/theme.h"
 #include "ui/web_picture.h"
@@ -102,6 +103,8 @@ void load_pictures(const std::vector<PictureJob>& jobs,
                    const std::function<void(std::size_t, const QImage&)>& arrived) {
     std::atomic<std::size_t> next{0};
     auto work = [&] {
+        // The pictures mostly come from one host: one connection for all of a helper's.
+        const KeptConnections kept;
         for (std::size_t i = next++; i < jobs.size(); i = next++) {
             // A failure leaves the card without the picture and must not end the thread.
             try {

@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <iostream>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -202,12 +203,30 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         eventually([&] { return output("gamesim.txt").find("Neuer Auftrag") != std::string::npos; }, 60s))
         << output("gamesim.txt");
 
-    program_run = wine({program.string()}, "program.txt");
-
     // The start, the member check and the uploads, in the log of the Wine user's Documents folder.
-    ASSERT_TRUE(wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s))
-        << log_text() << output("program.txt");
-    ASSERT_TRUE(eventually([&] { return count(kUploadEnd) >= 2; }, 30s)) << log_text();
+    // Under Wine 8 the program now and then ends with an access violation inside Qt while its first
+    // window is made (README, "Windows"); such a start, ended on its own before its second upload
+    // without any error line of the program's, is tried once more and said so.
+    const auto started = [&] {
+        return wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
+               eventually([&] { return count(kUploadEnd) >= 2 || program_run->wait_for_exit(0ms); }, 30s) &&
+               count(kUploadEnd) >= 2;
+    };
+    program_run = wine({program.string()}, "program.txt");
+    if (!started()) {
+        const auto code = program_run->wait_for_exit(0ms);
+        const auto lines = log();
+        const bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return starts_with(line, "[FEHLER]");
+        });
+        ASSERT_TRUE(code && *code != 0 && !errors) << log_text() << output("program.txt");
+        std::cerr << "Das Programm endete unter Wine beim Start von selbst (Code " << *code
+                  << "); zweiter Start\n";
+        std::error_code ec;
+        fs::remove_all(log_folder(), ec);
+        program_run = wine({program.string()}, "program-2.txt");
+        ASSERT_TRUE(started()) << log_text() << output("program-2.txt");
+    }
     const auto lines = log();
     static const std::regex system_line(R"(Betriebssystem: Windows (\d+|\d+\.\d+|Vista) \(64bit\))");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -308,17 +327,20 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     // Quit from the icon's menu: its second entry.
     const auto before = desktop.viewable_popups(kInstance);
     const auto at = desktop.box(icons.front());
-    desktop.click(icons.front(), at.width / 2, at.height / 2, Button3);
     std::optional<Window> menu;
-    ASSERT_TRUE(eventually(
-        [&] {
-            for (Window popup : desktop.viewable_popups(kInstance)) {
-                if (std::find(before.begin(), before.end(), popup) == before.end()) menu = popup;
-            }
-            return menu.has_value();
-        },
-        10s))
-        << "the icon shows no menu";
+    const auto menu_shows = [&] {
+        for (Window popup : desktop.viewable_popups(kInstance)) {
+            if (std::find(before.begin(), before.end(), popup) == before.end()) menu = popup;
+        }
+        return menu.has_value();
+    };
+    // A click that reaches the icon before Wine has it ready for input is lost, as a user's would
+    // be: like the user, the test clicks again while no menu shows.
+    for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
+        desktop.click(icons.front(), at.width / 2, at.height / 2, Button3);
+        eventually(menu_shows, 4s);
+    }
+    ASSERT_TRUE(menu) << "the icon shows no menu";
     const auto box = desktop.box(*menu);
     desktop.click(*menu, box.width / 2, box.height * 3 / 4);
     EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
