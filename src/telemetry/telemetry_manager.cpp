@@ -209,7 +209,7 @@ void TelemetryManager::dummy_pass(std::string& step) {
 void TelemetryManager::upload(const TelemetrySnapshot& state, std::string& step) {
     step = "Upload (save_telemetry)";
     save_telemetry(state.game, state.speed, state.city, state.destCity, state.cargo, state.route_distance,
-                   state.eta, state.coordX, state.coordY);
+                   state.eta, state.coordX, state.coordY, seams_.upload_timeout);
 }
 
 }  // namespace trelvik

@@ -10,6 +10,7 @@
 #include <string>
 #include <thread>
 
+#include "portal/endpoints.h"
 #include "telemetry/telemetry_snapshot.h"
 #include "telemetry/telemetry_source.h"
 
@@ -23,6 +24,7 @@ public:
         std::unique_ptr<TelemetrySource> source;                     // default: the game's shared memory
         std::function<std::chrono::steady_clock::time_point()> now;  // default: steady_clock::now
         std::function<double(double, double)> uniform;               // default: a seeded uniform generator
+        std::chrono::milliseconds upload_timeout = PORTAL_TIMEOUT;
     };
 
     explicit TelemetryManager(bool use_dummy = false);

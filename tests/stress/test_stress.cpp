@@ -631,7 +631,9 @@ TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
     RawPeer peer(silent);
     set_portal_base_url(peer.url());
     testing::internal::CaptureStdout();
-    auto manager = std::make_unique<TelemetryManager>(true);
+    TelemetryManager::Seams seams;
+    seams.upload_timeout = 1500ms;
+    auto manager = std::make_unique<TelemetryManager>(true, std::move(seams));
     manager->start();
 
     // What the status view's tick does, every 20 ms, until the upload has given up.
@@ -657,7 +659,8 @@ TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
     }
     const auto waited = Clock::now() - started;
     ASSERT_TRUE(failed()) << "the upload did not give up";
-    EXPECT_GE(waited, 4s) << "the upload should hang until the five-second time-out";
+    // Qt's timers may fire a little early.
+    EXPECT_GE(waited, 1300ms) << "the upload should hang until its time-out";
     EXPECT_GT(ticks_while_held, 0);
     EXPECT_LT(longest, 1s) << "a tick waited for the portal";
     RecordProperty("ticks", std::to_string(ticks));
@@ -672,7 +675,8 @@ TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
         return starts_with(line, "[FEHLER] Telemetrie Abfrage fehlerhaft: ");
     });
     ASSERT_NE(at, log.end());
-    EXPECT_NE(at->find("Zeitüberschreitung"), std::string::npos) << *at;
+    EXPECT_NE(at->find("Zeitüberschreitung: keine vollständige Antwort nach 1500 ms"), std::string::npos)
+        << *at;
     ASSERT_NE(at + 1, log.end());
     EXPECT_EQ(*(at + 1), "Ablauf: TelemetryManager::run_pass > Upload (save_telemetry)");
 }
