@@ -399,7 +399,12 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
     EXPECT_GE(portal->job_count(), 2);
 
     // The quit takes the presence down.
-    EXPECT_TRUE(eventually([&] { return discord.frames().back().opcode == 2; }, 5s));
+    EXPECT_TRUE(eventually(
+        [&] {
+            const auto frames = discord.frames();
+            return !frames.empty() && frames.back().opcode == 2;
+        },
+        5s));
 
     EXPECT_EQ(Json::parse(test::read_file(home / "Documents" / "Trelvik Telemetrie" / "config.json")),
               (Json{{"steam_path", (work / "steam").string()},
