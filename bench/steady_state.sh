@@ -167,6 +167,12 @@ uploads_after=$(uploads)
 program_rss_end=$(rss_kib "$program_pid")
 bare_rss_end=$(rss_kib "$bare_pid")
 rollup_kib() { awk -v field="$2:" '$1 == field { print $2 }' "/proc/$1/smaps_rollup"; }
+# TRELVIK_BENCH_SMAPS=folder keeps both processes' whole smaps, to see where private memory goes.
+if [ -n "${TRELVIK_BENCH_SMAPS:-}" ]; then
+    mkdir -p "$TRELVIK_BENCH_SMAPS"
+    cp "/proc/$program_pid/smaps" "$TRELVIK_BENCH_SMAPS/program.smaps"
+    cp "/proc/$bare_pid/smaps" "$TRELVIK_BENCH_SMAPS/bare.smaps"
+fi
 program_anon=$(rollup_kib "$program_pid" Anonymous)
 bare_anon=$(rollup_kib "$bare_pid" Anonymous)
 program_pss=$(rollup_kib "$program_pid" Pss)
