@@ -262,8 +262,10 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     ASSERT_TRUE(eventually(
         [&] {
             for (const Json& frame : discord_frames()) {
-                if (frame["opcode"] == 1 && frame["body"].value("cmd", "") == "SET_ACTIVITY" &&
-                    frame["body"].value(Json::json_pointer("/args/activity/state"), "") == "Rang: Fahrer")
+                if (frame.value("opcode", -1) == 1 &&
+                    frame.value(Json::json_pointer("/body/cmd"), std::string()) == "SET_ACTIVITY" &&
+                    frame.value(Json::json_pointer("/body/args/activity/state"), std::string()) ==
+                        "Rang: Fahrer")
                     return true;
             }
             return false;
@@ -271,9 +273,15 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         20s))
         << output("discord.txt");
     const auto frames = discord_frames();
-    EXPECT_EQ(frames.at(0)["opcode"], 0);
-    EXPECT_EQ(frames.at(0)["body"], (Json{{"v", 1}, {"client_id", build::DISCORD_APP_ID}}));
-    EXPECT_TRUE(frames.at(1)["body"]["args"]["pid"].is_number_integer());
+    EXPECT_EQ(frames.at(0).value("opcode", -1), 0);
+    EXPECT_EQ(frames.at(0).value("body", Json()), (Json{{"v", 1}, {"client_id", build::DISCORD_APP_ID}}));
+    // After a second start the peer holds the frames of both: the activity is looked for, not counted to.
+    const auto activity = std::find_if(frames.begin(), frames.end(), [](const Json& frame) {
+        return frame.value(Json::json_pointer("/body/cmd"), std::string()) == "SET_ACTIVITY";
+    });
+    ASSERT_NE(activity, frames.end());
+    EXPECT_TRUE(activity->value(Json::json_pointer("/body/args/pid"), Json()).is_number_integer())
+        << *activity;
 
     // The main window; the hotkey pressed on the display while it has the focus switches Anti-AFK.
     const auto main_window = window(SCRIPT_NAME);
