@@ -17,8 +17,17 @@ namespace trelvik {
 namespace {
 
 constexpr std::size_t kPluginActive = 0;
+constexpr std::size_t kPaused = 4;
+constexpr std::size_t kPausedSimulationTime = 8;
+constexpr std::size_t kSimulationTime = 16;
+constexpr std::size_t kRenderTime = 24;
 constexpr std::size_t kLayoutRevision = 40;
+constexpr std::size_t kGameVersionMajor = 44;
+constexpr std::size_t kGameVersionMinor = 48;
 constexpr std::size_t kGame = 52;
+constexpr std::size_t kSdkVersionMajor = 56;
+constexpr std::size_t kSdkVersionMinor = 60;
+constexpr std::size_t kGameMinutes = 64;
 constexpr std::size_t kPlannedDistanceKm = 100;
 constexpr std::size_t kScale = 700;
 constexpr std::size_t kSpeed = 948;
@@ -119,12 +128,23 @@ void require_full_block(std::size_t size) {
 
 }  // namespace
 
-std::optional<TelemetrySample> decode_telemetry_block(std::span<const unsigned char> block) {
-    if (block.size() < TELEMETRY_BLOCK_SIZE) return std::nullopt;
-    if (read_u32(block, kLayoutRevision) != TELEMETRY_LAYOUT_REVISION) return std::nullopt;
+TelemetryBlockReading read_telemetry_block(std::span<const unsigned char> block) {
+    TelemetryBlockReading reading;
+    if (block.size() < TELEMETRY_BLOCK_SIZE) return reading;
+    reading.revision = read_u32(block, kLayoutRevision);
+    const bool active = read_bool(block, kPluginActive);
+    if (reading.revision < TELEMETRY_OLDEST_REVISION || reading.revision > TELEMETRY_NEWEST_REVISION) {
+        // A closed game leaves revision 0 behind; only a running plugin is one we cannot read.
+        const bool running = active && read_u32(block, kGame) != 0;
+        reading.kind =
+            running ? TelemetryBlockReading::Kind::unsupported : TelemetryBlockReading::Kind::inactive;
+        return reading;
+    }
+    reading.kind = TelemetryBlockReading::Kind::readable;
+    reading.render_time = read_u64(block, kRenderTime);
 
-    TelemetrySample sample;
-    sample.game = read_bool(block, kPluginActive) ? read_u32(block, kGame) : 0;
+    TelemetrySample& sample = reading.sample;
+    sample.game = active ? read_u32(block, kGame) : 0;
     sample.scale = read_f32(block, kScale);
     sample.speed = read_f32(block, kSpeed);
     sample.plannedDistanceKm = read_u32(block, kPlannedDistanceKm);
@@ -136,13 +156,20 @@ std::optional<TelemetrySample> decode_telemetry_block(std::span<const unsigned c
     sample.cargo = read_text(block, kCargo);
     sample.coordinateX = read_f64(block, kCoordinateX);
     sample.coordinateY = read_f64(block, kCoordinateY);
-    return sample;
+    return reading;
 }
 
-void encode_telemetry_block(const TelemetrySample& sample, std::span<unsigned char> block) {
+std::optional<TelemetrySample> decode_telemetry_block(std::span<const unsigned char> block) {
+    TelemetryBlockReading reading = read_telemetry_block(block);
+    if (reading.kind != TelemetryBlockReading::Kind::readable) return std::nullopt;
+    return std::move(reading.sample);
+}
+
+void encode_telemetry_block(const TelemetrySample& sample, std::span<unsigned char> block,
+                            std::uint32_t revision) {
     require_full_block(block.size());
     block[kPluginActive] = 1;
-    write_u32(block, kLayoutRevision, TELEMETRY_LAYOUT_REVISION);
+    write_u32(block, kLayoutRevision, revision);
     write_u32(block, kGame,
               static_cast<std::uint32_t>(
                   std::clamp<long long>(sample.game, 0, std::numeric_limits<std::uint32_t>::max())));
@@ -159,10 +186,22 @@ void encode_telemetry_block(const TelemetrySample& sample, std::span<unsigned ch
     write_f64(block, kCoordinateY, sample.coordinateY);
 }
 
+void encode_plugin_clock(const PluginClock& clock, std::span<unsigned char> block) {
+    require_full_block(block.size());
+    block[kPaused] = clock.paused ? 1 : 0;
+    write_u64(block, kPausedSimulationTime, clock.paused_simulation_time);
+    write_u64(block, kSimulationTime, clock.simulation_time);
+    write_u64(block, kRenderTime, clock.render_time);
+}
+
 void encode_game_closed(std::span<unsigned char> block) {
     require_full_block(block.size());
-    write_u32(block, kGame, 0);
     block[kPluginActive] = 0;
+    for (std::size_t offset : {kLayoutRevision, kGameVersionMajor, kGameVersionMinor, kGame, kSdkVersionMajor,
+                               kSdkVersionMinor, kGameMinutes, kScale})
+        write_u32(block, offset, 0);
+    for (std::size_t offset : {kPausedSimulationTime, kSimulationTime, kRenderTime})
+        write_u64(block, offset, 0);
 }
 
 void encode_layout_revision(std::uint32_t revision, std::span<unsigned char> block) {

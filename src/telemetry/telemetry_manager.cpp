@@ -22,8 +22,9 @@ constexpr long long kDummyTotal = 1200;
 constexpr double kDummyScale = 19;
 
 TelemetryManager::Seams complete(TelemetryManager::Seams seams) {
-    if (!seams.source) seams.source = std::make_unique<GameTelemetryReader>();
     if (!seams.now) seams.now = [] { return std::chrono::steady_clock::now(); };
+    if (!seams.source)
+        seams.source = std::make_unique<GameTelemetryReader>(GameTelemetryReader::default_name(), seams.now);
     if (!seams.uniform) {
         auto engine = std::make_shared<std::mt19937_64>(std::random_device{}());
         seams.uniform = [engine](double low, double high) {
@@ -99,11 +100,13 @@ std::chrono::milliseconds TelemetryManager::run_pass() {
     std::string step = "Telemetrie lesen";
     try {
         std::optional<TelemetrySample> sample;
+        std::uint32_t unsupported_revision = 0;
         if (!use_dummy) {
             // The reader is prepared afresh for every sample; its failures only mean "no sample".
             try {
                 seams_.source->init();
                 sample = seams_.source->get_data();
+                unsupported_revision = seams_.source->unsupported_revision();
             } catch (const std::exception&) {
                 sample.reset();
             }
@@ -111,7 +114,7 @@ std::chrono::milliseconds TelemetryManager::run_pass() {
         if (use_dummy) {
             dummy_pass(step);
         } else {
-            live_pass(sample, step);
+            live_pass(sample, unsupported_revision, step);
         }
         return kPause;
     } catch (const std::exception& e) {
@@ -126,7 +129,8 @@ std::chrono::milliseconds TelemetryManager::run_pass() {
     }
 }
 
-void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample, std::string& step) {
+void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample,
+                                 std::uint32_t unsupported_revision, std::string& step) {
     step = "Live-Daten übernehmen";
     const auto current = snapshot();
     if (!sample || sample->game <= 0) {
@@ -137,12 +141,18 @@ void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample, s
             idle.eta = current->eta;
             idle.speedmph = current->speedmph;
             idle.speedkmh = current->speedkmh;
+            idle.unsupported_revision = unsupported_revision;
             publish(std::move(idle));
+        } else if (current->unsupported_revision != unsupported_revision) {
+            TelemetrySnapshot next = *current;
+            next.unsupported_revision = unsupported_revision;
+            publish(std::move(next));
         }
         return;
     }
 
     TelemetrySnapshot next = *current;
+    next.unsupported_revision = 0;
     next.game = sample->game == 1 ? "ETS2" : "ATS";
     if (!current->running) {
         next.running = true;
@@ -169,7 +179,8 @@ void TelemetryManager::live_pass(const std::optional<TelemetrySample>& sample, s
     next.coordY = sample->coordinateY;
     publish(next);
 
-    if (next.destCity.empty()) return;
+    // Newer plugins keep a delivered job's texts and only clear onJob: that job is not driven any more.
+    if (next.destCity.empty() || !sample->onJob) return;
     create_logger("[INFO] ####### Telemetrie Speicherung  ########");
     upload(next, step);
     create_logger("[INFO] ########################################");
@@ -179,6 +190,7 @@ void TelemetryManager::dummy_pass(std::string& step) {
     step = "Testdaten erzeugen";
     TelemetrySnapshot next = *snapshot();
     next.running = true;
+    next.unsupported_revision = 0;
     next.game = "ETS2";
     next.scale = kDummyScale;
     next.speed = round_to_whole(seams_.uniform(0, 93));

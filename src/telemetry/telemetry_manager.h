@@ -3,6 +3,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -50,7 +51,8 @@ public:
     std::atomic<bool> use_dummy{false};
 
 private:
-    void live_pass(const std::optional<TelemetrySample>& sample, std::string& step);
+    void live_pass(const std::optional<TelemetrySample>& sample, std::uint32_t unsupported_revision,
+                   std::string& step);
     void dummy_pass(std::string& step);
     void upload(const TelemetrySnapshot& state, std::string& step);
     void loop();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "core/config.h"
@@ -26,6 +27,8 @@ struct TelemetrySnapshot {
     double coordY = 0;
     double speedmph = 0;
     double speedkmh = 0;
+    // A running game whose plugin writes a layout we cannot read; 0 when there is none.
+    std::uint32_t unsupported_revision = 0;
 };
 
 }  // namespace trelvik

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "telemetry/telemetry_sample.h"
@@ -14,6 +15,8 @@ public:
     virtual void init() = 0;
     // The current sample, or nothing; may throw.
     virtual std::optional<TelemetrySample> get_data() = 0;
+    // The layout revision of a running plugin that the last get_data() could not read; 0 when none.
+    virtual std::uint32_t unsupported_revision() const { return 0; }
 };
 
 }  // namespace trelvik

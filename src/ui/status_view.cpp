@@ -22,6 +22,8 @@ ManagerSnapshot snapshot_of(const TelemetryManager* manager) {
     s.route_time = state->route_time;
     s.scale = state->scale;
     s.speed = state->speed;
+    s.onJob = state->onJob;
+    s.unsupported_revision = state->unsupported_revision;
     return s;
 }
 
@@ -52,11 +54,13 @@ long long rounded_km(double route_distance) {
 StatusView compute_status_view(const ManagerSnapshot& s) {
     StatusView view;
     if (!s.exists || !s.running) {
-        view.running_text = "Status: ❌ getrennt";
+        view.running_text =
+            s.unsupported_revision != 0 ? "Status: ❌ Plugin nicht unterstützt" : "Status: ❌ getrennt";
         return view;
     }
     view.running_text = "Status: ✅ verbunden mit " + s.game;
-    if (s.destCity.empty()) {
+    // A delivered job whose texts the plugin keeps is over: the truck drives free.
+    if (s.destCity.empty() || s.onJob == "False") {
         view.mode = StatusView::Mode::FreeDriving;
         view.eta_text = FREE_DRIVING_TEXT;
         return view;

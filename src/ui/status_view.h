@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace trelvik {
@@ -17,6 +18,8 @@ struct ManagerSnapshot {
     double route_time = 0;
     double scale = 0;
     long long speed = 0;
+    std::string onJob = "0";
+    std::uint32_t unsupported_revision = 0;
 };
 
 ManagerSnapshot snapshot_of(const TelemetryManager* manager);

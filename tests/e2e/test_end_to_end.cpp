@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <poll.h>
+#include <signal.h>
+#include <sys/mman.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -151,6 +153,8 @@ protected:
     void TearDown() override {
         program.reset();
         simulator.reset();
+        // A killed simulator leaves the game's block behind, as a killed game does.
+        ::shm_unlink("/SCSTelemetry");
         tray.reset();
         if (portal) portal->stop();
         try {
@@ -509,6 +513,41 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
         EXPECT_GE((*job)["coordX"].get<double>(), -7590);
         EXPECT_LE((*job)["coordX"].get<double>(), -5820);
     }
+}
+
+// A game killed where it stood leaves its block with the last reading: the program notices that the
+// game renders no more, says so, shows the game as gone and stops uploading.
+TEST_F(EndToEnd, KilledGameIsDisconnectedWithinTwentySeconds) {
+    test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
+                     Json{{"steam_path", (work / "steam").string()},
+                          {"steam_id", kSteamId},
+                          {"steam_name", "Demo Fahrer"},
+                          {"ets2_path", (work / "ets2").string()},
+                          {"ats_path", "notset"},
+                          {"afk_text", "/p"},
+                          {"afk_interval", 5},
+                          {"afk_hotkey", "<"},
+                          {"rank", "Fahrer"},
+                          {"uID", 1}}
+                         .dump(4));
+    ASSERT_NO_FATAL_FAILURE(start_simulator());
+    ASSERT_NO_FATAL_FAILURE(start_program());
+    ASSERT_NE(main_window(), 0u);
+    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 2; }, 20s)) << log_text();
+
+    simulator->signal(SIGKILL);
+    ASSERT_TRUE(simulator->wait_for_exit(5s));
+    const auto killed = Clock::now();
+    ASSERT_TRUE(fs::exists("/dev/shm/SCSTelemetry"));
+    ASSERT_TRUE(eventually([&] { return log().has("[INFO] Telemetrie getrennt ❌"); }, 25s)) << log_text();
+    EXPECT_LE(Clock::now() - killed, 20s);
+    EXPECT_EQ(log().count("[WARNUNG] Spiel antwortet nicht mehr: Telemetrie seit 15 s unverändert"), 1);
+
+    // Nothing goes up any more; the upload under way at the moment may still end.
+    std::this_thread::sleep_for(3s);
+    const auto lines = log().lines;
+    const auto gone = std::find(lines.begin(), lines.end(), "[INFO] Telemetrie getrennt ❌");
+    EXPECT_EQ(std::find(gone, lines.end(), kUploadStart), lines.end()) << log_text();
 }
 
 // Standard output held in a file while a test runs and given back at its end, also when it fails.

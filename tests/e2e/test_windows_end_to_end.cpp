@@ -16,6 +16,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "core/constants.h"
@@ -118,6 +119,7 @@ protected:
     void TearDown() override {
         program_run.reset();
         simulator.reset();
+        holder.reset();
         discord.reset();
         tray.reset();
         if (portal) portal->stop();
@@ -183,13 +185,40 @@ protected:
         return found;
     }
 
+    // Starts the unpacked program and waits for its member check and that many uploads. Under Wine 8
+    // the program now and then ends with an access violation inside Qt while its first window is
+    // made (README, "Windows"); such a start, ended on its own before its uploads without any error
+    // line of the program's, is tried once more and said so.
+    void start_program(long uploads) {
+        const auto started = [&] {
+            return wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
+                   eventually([&] { return count(kUploadEnd) >= uploads || program_run->wait_for_exit(0ms); },
+                              30s) &&
+                   count(kUploadEnd) >= uploads;
+        };
+        program_run = wine({program.string()}, "program.txt");
+        if (started()) return;
+        const auto code = program_run->wait_for_exit(0ms);
+        const auto lines = log();
+        const bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
+            return starts_with(line, "[FEHLER]");
+        });
+        ASSERT_TRUE(code && *code != 0 && !errors) << log_text() << output("program.txt");
+        std::cerr << "Das Programm endete unter Wine beim Start von selbst (Code " << *code
+                  << "); zweiter Start\n";
+        std::error_code ec;
+        fs::remove_all(log_folder(), ec);
+        program_run = wine({program.string()}, "program-2.txt");
+        ASSERT_TRUE(started()) << log_text() << output("program-2.txt");
+    }
+
     // Clicks a button of the main window by its place in the window as the layout puts it.
     void click(Window window, int x, int y) { desktop.click(window, x, y); }
 
     test::Desktop desktop;
     fs::path build, work, program, documents;
     std::unique_ptr<devportal::PortalServer> portal;
-    std::unique_ptr<test::ChildProcess> tray, discord, simulator, program_run;
+    std::unique_ptr<test::ChildProcess> tray, discord, simulator, holder, program_run;
 };
 
 TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
@@ -204,29 +233,7 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         << output("gamesim.txt");
 
     // The start, the member check and the uploads, in the log of the Wine user's Documents folder.
-    // Under Wine 8 the program now and then ends with an access violation inside Qt while its first
-    // window is made (README, "Windows"); such a start, ended on its own before its second upload
-    // without any error line of the program's, is tried once more and said so.
-    const auto started = [&] {
-        return wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
-               eventually([&] { return count(kUploadEnd) >= 2 || program_run->wait_for_exit(0ms); }, 30s) &&
-               count(kUploadEnd) >= 2;
-    };
-    program_run = wine({program.string()}, "program.txt");
-    if (!started()) {
-        const auto code = program_run->wait_for_exit(0ms);
-        const auto lines = log();
-        const bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-            return starts_with(line, "[FEHLER]");
-        });
-        ASSERT_TRUE(code && *code != 0 && !errors) << log_text() << output("program.txt");
-        std::cerr << "Das Programm endete unter Wine beim Start von selbst (Code " << *code
-                  << "); zweiter Start\n";
-        std::error_code ec;
-        fs::remove_all(log_folder(), ec);
-        program_run = wine({program.string()}, "program-2.txt");
-        ASSERT_TRUE(started()) << log_text() << output("program-2.txt");
-    }
+    ASSERT_NO_FATAL_FAILURE(start_program(2));
     const auto lines = log();
     static const std::regex system_line(R"(Betriebssystem: Windows (\d+|\d+\.\d+|Vista) \(64bit\))");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -353,6 +360,36 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     desktop.click(*menu, box.width / 2, box.height * 3 / 4);
     EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
     EXPECT_EQ(log().back(), "App wird komplett beendet");
+}
+
+// A game killed while another telemetry tool holds its block: on Windows the block then lives on
+// with the last reading. The program notices that the game renders no more and stops uploading.
+TEST_F(WindowsEndToEnd, KilledGameWhoseBlockAnotherToolHoldsIsDisconnected) {
+    const std::string simulator_exe = (build / "bin" / "trelvik-gamesim.exe").string();
+    simulator = helper({simulator_exe, "--drive", "--speedup", "20"}, "gamesim.txt");
+    ASSERT_TRUE(
+        eventually([&] { return output("gamesim.txt").find("Neuer Auftrag") != std::string::npos; }, 60s))
+        << output("gamesim.txt");
+    holder = helper({simulator_exe, "--hold"}, "holder.txt");
+    ASSERT_TRUE(eventually([&] { return starts_with(output("holder.txt"), "Block offen"); }, 60s))
+        << output("holder.txt") << output("holder.txt.stderr");
+    ASSERT_NO_FATAL_FAILURE(start_program(2));
+
+    simulator->signal(SIGKILL);
+    ASSERT_TRUE(simulator->wait_for_exit(10s));
+    const auto killed = std::chrono::steady_clock::now();
+    ASSERT_TRUE(wait_for_line("[INFO] Telemetrie getrennt ❌", 30s)) << log_text();
+    EXPECT_LE(std::chrono::steady_clock::now() - killed, 20s);
+    EXPECT_EQ(count("[WARNUNG] Spiel antwortet nicht mehr: Telemetrie seit 15 s unverändert"), 1)
+        << log_text();
+
+    std::this_thread::sleep_for(3s);
+    const auto lines = log();
+    const auto gone = std::find(lines.begin(), lines.end(), "[INFO] Telemetrie getrennt ❌");
+    EXPECT_EQ(std::find(gone, lines.end(), "[INFO] ####### Telemetrie Speicherung  ########"), lines.end())
+        << log_text();
+    for (const std::string& line : lines)
+        EXPECT_FALSE(starts_with(line, "[FEHLER]")) << line;
 }
 
 }  // namespace

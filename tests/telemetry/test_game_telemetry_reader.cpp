@@ -5,6 +5,7 @@
 #include "support/eventually.h"
 #include "support/telemetry_block.h"
 #include "support/telemetry_sample.h"
+#include "support/test_home.h"
 #include "telemetry/telemetry_layout.h"
 
 #include <fcntl.h>
@@ -14,8 +15,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <optional>
@@ -68,10 +71,12 @@ TEST(GameTelemetryReader, FollowsTheBlockWhileMapped) {
     block.write(moved);
     EXPECT_EQ(reader.get_data(), moved);
 
-    block.set_revision(11);
+    block.set_revision(9);
     EXPECT_EQ(reader.get_data(), std::nullopt);
-    block.set_revision(10);
+    EXPECT_EQ(reader.unsupported_revision(), 9u);
+    block.set_revision(13);
     EXPECT_EQ(reader.get_data(), moved);
+    EXPECT_EQ(reader.unsupported_revision(), 0u);
 }
 
 TEST(GameTelemetryReader, BlocksSmallerThanTheLayoutGiveNoSample) {
@@ -107,13 +112,115 @@ TEST(GameTelemetryReader, InitFindsTheNextGamesBlock) {
         first.close_game();
     }
     // The old mapping stays readable and shows the closed game.
-    EXPECT_EQ(reader.get_data()->game, 0);
+    EXPECT_EQ(reader.get_data(), std::nullopt);
 
     TelemetryBlock second(name);
     second.write(job_sample(2));
-    EXPECT_EQ(reader.get_data()->game, 0);
+    EXPECT_EQ(reader.get_data(), std::nullopt);
     reader.init();
     EXPECT_EQ(reader.get_data(), job_sample(2));
+}
+
+// The reader with a clock of the test's and the log of a home folder of its own.
+class ReaderTest : public test::TestHome {
+protected:
+    std::optional<TelemetrySample> read_at(GameTelemetryReader& reader, std::chrono::seconds at) {
+        clock = std::chrono::steady_clock::time_point{} + 1h + at;
+        reader.init();
+        return reader.get_data();
+    }
+    GameTelemetryReader::Clock test_clock() {
+        return [this] { return clock; };
+    }
+    static long count(const std::string& line) {
+        const auto lines = test::log_messages();
+        return std::count(lines.begin(), lines.end(), line);
+    }
+
+    std::chrono::steady_clock::time_point clock;
+};
+
+TEST_F(ReaderTest, PluginOfAnotherRevisionIsNamedOnceWhileItLasts) {
+    const auto warning = [](int revision) {
+        return "[WARNUNG] Telemetrie-Plugin mit Revision " + std::to_string(revision) +
+               " wird nicht unterstützt (unterstützt: 10 bis 13)";
+    };
+    TelemetryBlock block;
+    GameTelemetryReader reader(block.name(), test_clock());
+    struct Step {
+        const char* what;
+        std::function<void()> change;
+        bool sample;
+        std::uint32_t unsupported;
+        long warnings_9, warnings_14;
+    };
+    const Step steps[] = {
+        {"revision 9",
+         [&] {
+             block.write(job_sample());
+             block.set_revision(9);
+         },
+         false, 9, 1, 0},
+        {"still 9", [] {}, false, 9, 1, 0},
+        {"game closed", [&] { block.close_game(); }, false, 0, 1, 0},
+        {"9 after a closed game",
+         [&] {
+             block.write(job_sample());
+             block.set_revision(9);
+         },
+         false, 9, 2, 0},
+        {"14", [&] { block.set_revision(14); }, false, 14, 2, 1},
+        {"12", [&] { block.set_revision(12); }, true, 0, 2, 1},
+        {"9 after a readable block", [&] { block.set_revision(9); }, false, 9, 3, 1},
+    };
+    int second = 0;
+    for (const Step& step : steps) {
+        step.change();
+        EXPECT_EQ(read_at(reader, std::chrono::seconds(second++)).has_value(), step.sample) << step.what;
+        EXPECT_EQ(reader.unsupported_revision(), step.unsupported) << step.what;
+        EXPECT_EQ(count(warning(9)), step.warnings_9) << step.what;
+        EXPECT_EQ(count(warning(14)), step.warnings_14) << step.what;
+    }
+    // Nothing to read is no plugin either.
+    GameTelemetryReader nothing(unique_telemetry_block_name(), test_clock());
+    EXPECT_EQ(read_at(nothing, 0s), std::nullopt);
+    EXPECT_EQ(nothing.unsupported_revision(), 0u);
+}
+
+TEST_F(ReaderTest, GameWhoseRenderClockStandsStillIsGoneAfterFifteenSeconds) {
+    const std::string warning = "[WARNUNG] Spiel antwortet nicht mehr: Telemetrie seit 15 s unverändert";
+    TelemetryBlock block;
+    block.write(job_sample());
+    PluginClock frames{false, 900, 1000, 1000};
+    encode_plugin_clock(frames, block.bytes());
+    GameTelemetryReader reader(block.name(), test_clock());
+
+    // A game that stopped rendering: samples for 15 s of readings, then none, said once.
+    for (int second = 0; second < 15; ++second)
+        ASSERT_EQ(read_at(reader, std::chrono::seconds(second)), job_sample()) << second;
+    EXPECT_EQ(read_at(reader, 15s), std::nullopt);
+    EXPECT_EQ(read_at(reader, 16s), std::nullopt);
+    EXPECT_EQ(count(warning), 1);
+
+    // It renders again: a game again. Paused, it renders on.
+    frames.paused = true;
+    for (int second = 17; second < 40; ++second) {
+        frames.render_time += 16'000;
+        frames.simulation_time += 16'000;
+        encode_plugin_clock(frames, block.bytes());
+        ASSERT_EQ(read_at(reader, std::chrono::seconds(second)), job_sample()) << second;
+    }
+    // A build that does not publish the clock cannot be judged by it.
+    encode_plugin_clock({}, block.bytes());
+    for (int second = 40; second < 70; ++second)
+        ASSERT_EQ(read_at(reader, std::chrono::seconds(second)), job_sample()) << second;
+
+    // Standing still once more is said once more.
+    encode_plugin_clock(frames, block.bytes());
+    for (int second = 70; second < 90; ++second)
+        read_at(reader, std::chrono::seconds(second));
+    EXPECT_EQ(read_at(reader, 90s), std::nullopt);
+    EXPECT_EQ(count(warning), 2);
 }
 
 // The simulator as a child process, talking through pipes.
@@ -163,7 +270,7 @@ TEST(GameSimulator, PublishesJsonLinesAndRemovesTheBlockAtEndOfInput) {
         << errors;
     EXPECT_NE(errors.find("Zeile 4 übersprungen"), std::string::npos) << errors;
 
-    EXPECT_EQ(reader.get_data()->game, 0);  // the old mapping shows the game closed
+    EXPECT_EQ(reader.get_data(), std::nullopt);  // the old mapping shows the game closed
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt);
 }
@@ -222,7 +329,7 @@ TEST(GameSimulator, DrivesAJobWithDistanceAndTimeCountingDown) {
     sim.signal(SIGINT);
     ASSERT_TRUE(sim.wait_for_exit(5s));
     EXPECT_EQ(sim.exit_code(), 0);
-    EXPECT_EQ(reader.get_data()->game, 0);
+    EXPECT_EQ(reader.get_data(), std::nullopt);
     reader.init();
     EXPECT_EQ(reader.get_data(), std::nullopt);
 }

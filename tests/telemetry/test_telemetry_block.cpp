@@ -40,7 +40,7 @@ TEST(TelemetryBlock, ReaderFollowsTheWriterAndKeepsTheClosedGameAfterIt) {
         EXPECT_EQ(reader.get_data(), stopped);
         block.close_game();
     }
-    EXPECT_EQ(reader.get_data()->game, 0) << "the mapping outlives the writer and shows the game closed";
+    EXPECT_EQ(reader.get_data(), std::nullopt) << "the mapping outlives the writer and shows the game closed";
 }
 
 TEST(TelemetryBlock, WriterTakesOverALeftBlockAndClearsIt) {

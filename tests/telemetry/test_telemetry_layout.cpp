@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -55,14 +56,17 @@ public:
     std::vector<unsigned char> bytes;
 };
 
-// test::job_sample() as the plugin lays it out.
-RawBlock ets2_block() {
+// test::job_sample() as the plugin lays it out, with what that revision writes around the fields
+// the program reads.
+RawBlock ets2_block(std::uint32_t revision = 10) {
     RawBlock b;
     b.u8(0, 1);  // plugin active
     b.u8(4, 0);  // paused
     b.u64(8, 987654321);
-    b.u32(40, 10);  // layout revision
-    b.u32(52, 1);   // ETS2
+    b.u64(16, 987670000);
+    b.u64(24, 987699999);
+    b.u32(40, revision);
+    b.u32(52, 1);  // ETS2
     b.u32(56, 1);
     b.u32(60, 12);
     b.u32(64, 4321);  // in-game minutes
@@ -82,6 +86,20 @@ RawBlock ets2_block() {
     b.text(3132, "Posped");
     b.u8(4300, 1);
     b.u8(4301, 0);
+    if (revision >= 11) {
+        // Boolean zone: hazard lights, differential lock, lift axles; event flags that toggle.
+        for (std::size_t offset = 1500; offset < 1640; offset += 3)
+            b.u8(offset, 1);
+    }
+    if (revision >= 12) {
+        b.u64(32, 0xFFFFFFFFFFFF1234u);  // multiplayer time offset
+        for (std::size_t offset = 6000; offset < 6400; offset += 4)
+            b.f32(offset, 0.125f);  // trailer body wear and the moved trailer fields
+    }
+    if (revision >= 13) {
+        b.text(21854, "Bremen");  // car job's destination city
+        b.u32(22360, 2);          // active job type
+    }
     return b;
 }
 
@@ -112,7 +130,7 @@ TEST(TelemetryLayout, DecodesBlocksAsThePluginWritesThem) {
         {"plugin no longer active", [](RawBlock& b) { b.u8(0, 0); }, [](TelemetrySample& s) { s.game = 0; }},
         {"longer block", [](RawBlock& b) { b.bytes.resize(40000, 0xAB); }, [](TelemetrySample&) {}},
         {"older revision", [](RawBlock& b) { b.u32(40, 9); }, nullptr},
-        {"newer revision", [](RawBlock& b) { b.u32(40, 11); }, nullptr},
+        {"newer revision", [](RawBlock& b) { b.u32(40, 14); }, nullptr},
         {"one byte short", [](RawBlock& b) { b.bytes.resize(32767); }, nullptr},
         {"empty", [](RawBlock& b) { b.bytes.clear(); }, nullptr},
         {"non-finite numbers",
@@ -151,6 +169,87 @@ TEST(TelemetryLayout, DecodesBlocksAsThePluginWritesThem) {
         c.expect(expected);
         EXPECT_EQ(decoded, expected) << c.name;
     }
+}
+
+TEST(TelemetryLayout, RevisionsTenToThirteenGiveTheSameJob) {
+    for (std::uint32_t revision = 10; revision <= 13; ++revision) {
+        const RawBlock block = ets2_block(revision);
+        const TelemetryBlockReading reading = read_telemetry_block(block.bytes);
+        EXPECT_EQ(reading.kind, TelemetryBlockReading::Kind::readable) << revision;
+        EXPECT_EQ(reading.revision, revision);
+        EXPECT_EQ(reading.render_time, 987699999u) << revision;
+        EXPECT_EQ(reading.sample, test::job_sample()) << revision;
+    }
+    // Revision 13 after a delivery: the texts stay, onJob goes.
+    RawBlock delivered = ets2_block(13);
+    delivered.u8(4300, 0);
+    auto expected = test::job_sample();
+    expected.onJob = false;
+    EXPECT_EQ(decode_telemetry_block(delivered.bytes), expected);
+}
+
+TEST(TelemetryLayout, ReadingTellsAClosedGameFromAPluginOfAnotherRevision) {
+    using Kind = TelemetryBlockReading::Kind;
+    struct Case {
+        const char* name;
+        std::function<void(RawBlock&)> change;
+        Kind kind;
+        std::uint32_t revision;
+    };
+    const Case cases[] = {
+        {"revision 9 running", [](RawBlock& b) { b.u32(40, 9); }, Kind::unsupported, 9},
+        {"revision 14 running", [](RawBlock& b) { b.u32(40, 14); }, Kind::unsupported, 14},
+        {"closed game left behind",
+         [](RawBlock& b) {
+             b.u8(0, 0);
+             b.u32(40, 0);
+             b.u32(52, 0);
+         },
+         Kind::inactive, 0},
+        {"revision 9, plugin not active",
+         [](RawBlock& b) {
+             b.u32(40, 9);
+             b.u8(0, 0);
+         },
+         Kind::inactive, 9},
+        {"revision 9, no game",
+         [](RawBlock& b) {
+             b.u32(40, 9);
+             b.u32(52, 0);
+         },
+         Kind::inactive, 9},
+        {"revision 12, plugin not active", [](RawBlock& b) { b.u8(0, 0); }, Kind::readable, 12},
+        {"short", [](RawBlock& b) { b.bytes.resize(32767); }, Kind::none, 0},
+    };
+    for (const auto& c : cases) {
+        RawBlock block = ets2_block(12);
+        c.change(block);
+        const auto reading = read_telemetry_block(block.bytes);
+        EXPECT_EQ(reading.kind, c.kind) << c.name;
+        EXPECT_EQ(reading.revision, c.revision) << c.name;
+    }
+}
+
+TEST(TelemetryLayout, ClosingClearsWhatThePluginClearsAndKeepsTheRest) {
+    RawBlock block = ets2_block(12);
+    encode_plugin_clock({true, 5, 6, 7}, block.bytes);
+    const RawBlock before = block;
+    encode_game_closed(block.bytes);
+    const std::pair<std::size_t, std::size_t> cleared[] = {{0, 1},  {8, 8},  {16, 8}, {24, 8},
+                                                           {40, 4}, {44, 4}, {48, 4}, {52, 4},
+                                                           {56, 4}, {60, 4}, {64, 4}, {700, 4}};
+    std::vector<bool> is_cleared(block.bytes.size(), false);
+    for (const auto& [offset, size] : cleared) {
+        for (std::size_t k = offset; k < offset + size; ++k)
+            is_cleared[k] = true;
+    }
+    for (std::size_t k = 0; k < block.bytes.size(); ++k) {
+        if (is_cleared[k])
+            ASSERT_EQ(block.bytes[k], 0) << "byte " << k;
+        else
+            ASSERT_EQ(block.bytes[k], before.bytes[k]) << "byte " << k;
+    }
+    EXPECT_EQ(read_telemetry_block(block.bytes).kind, TelemetryBlockReading::Kind::inactive);
 }
 
 TEST(TelemetryLayout, InvalidUtf8BecomesReplacementCharacters) {
@@ -193,9 +292,11 @@ TEST(TelemetryLayout, EncodedSampleDecodesUnchanged) {
     encode_telemetry_block(sample, block);
     EXPECT_EQ(decode_telemetry_block(block), sample);
 
-    encode_game_closed(block);
-    sample.game = 0;
-    EXPECT_EQ(decode_telemetry_block(block), sample);
+    for (std::uint32_t revision : {10u, 13u}) {
+        encode_telemetry_block(sample, block, revision);
+        EXPECT_EQ(read_telemetry_block(block).revision, revision);
+        EXPECT_EQ(decode_telemetry_block(block), sample);
+    }
 }
 
 TEST(TelemetryLayout, EncodingCutsLongTextsAtACharacterBoundary) {
@@ -239,6 +340,7 @@ TEST(TelemetryLayout, EncodingClampsWhatTheBlockCannotHold) {
     std::vector<unsigned char> short_block(100);
     EXPECT_THROW(encode_telemetry_block(sample, short_block), Error);
     EXPECT_THROW(encode_game_closed(short_block), Error);
+    EXPECT_THROW(encode_plugin_clock({}, short_block), Error);
 }
 
 TEST(TelemetryLayout, RandomBlocksNeverGiveUnusableSamples) {
@@ -250,7 +352,7 @@ TEST(TelemetryLayout, RandomBlocksNeverGiveUnusableSamples) {
         for (auto& b : block.bytes)
             b = static_cast<unsigned char>(random());
         // Most blocks get the right revision so that the fields are really looked at.
-        if (round % 4 != 0 && block.bytes.size() >= 44) block.u32(40, 10);
+        if (round % 4 != 0 && block.bytes.size() >= 44) block.u32(40, 10 + round % 4);
         const auto sample = decode_telemetry_block(block.bytes);
         if (!sample) continue;
         ++decoded_count;

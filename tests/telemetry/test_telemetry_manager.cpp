@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <deque>
 #include <limits>
 #include <variant>
@@ -25,8 +26,10 @@ struct ScriptedSource final : TelemetrySource {
     struct Fail {};
     std::deque<std::variant<TelemetrySample, std::nullopt_t, Fail>> readings;
     int inits = 0;
+    std::uint32_t unsupported = 0;
 
     void init() override { ++inits; }
+    std::uint32_t unsupported_revision() const override { return unsupported; }
     std::optional<TelemetrySample> get_data() override {
         if (readings.empty()) return std::nullopt;
         auto next = readings.front();
@@ -171,6 +174,45 @@ TEST_F(TelemetryManagerTest, ReadingWithDestinationIsUploaded) {
         received[0].body,
         R"({"api_key":"","steam_id":"0","task":{"game":"ETS2","city":"Hamburg","destCity":"Frankfurt am Main",)"
         R"("cargo":"Maschinen","distance":345.68,"time":"1","kmh":90,"coordX":-1234.5,"coordY":42.25}})");
+}
+
+TEST_F(TelemetryManagerTest, DeliveredJobWhoseTextsStayIsNotUploaded) {
+    TelemetrySample delivered = job_sample();
+    delivered.onJob = false;
+    source->readings = {job_sample(), delivered, delivered};
+    pass_at(0ms);
+    pass_at(1000ms);
+    pass_at(2000ms);
+    EXPECT_EQ(portal.received().size(), 1u);
+    EXPECT_TRUE(state().running);
+    EXPECT_EQ(state().onJob, "False");
+}
+
+TEST_F(TelemetryManagerTest, PluginOfAnotherRevisionIsShownUntilAGameOrNothingComes) {
+    struct Step {
+        std::variant<TelemetrySample, std::nullopt_t> reading;
+        std::uint32_t unsupported;
+        bool running;
+        std::uint32_t shown;
+    };
+    const Step steps[] = {
+        {std::nullopt, 9, false, 9},      // found while waiting
+        {std::nullopt, 0, false, 0},      // gone
+        {job_sample(1, ""), 0, true, 0},  // a readable game
+        {std::nullopt, 9, true, 9},       // swapped under a running game: connected for 3 s more
+        {std::nullopt, 9, true, 9},      {std::nullopt, 9, true, 9},
+        {std::nullopt, 9, false, 9},  // the disconnect keeps it
+        {job_sample(1, ""), 0, true, 0},
+    };
+    int second = 0;
+    for (const Step& step : steps) {
+        SCOPED_TRACE(second);
+        std::visit([&](const auto& reading) { source->readings = {reading}; }, step.reading);
+        source->unsupported = step.unsupported;
+        pass_at(std::chrono::seconds(second++));
+        EXPECT_EQ(state().running, step.running);
+        EXPECT_EQ(state().unsupported_revision, step.shown);
+    }
 }
 
 TEST_F(TelemetryManagerTest, DisconnectsMoreThanThreeSecondsAfterTheLastReading) {

@@ -199,6 +199,18 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     EXPECT_EQ(w->eta_label->text(), "");
     EXPECT_EQ(w->speed_label->text(), "");
 
+    // A game whose plugin we cannot read: the same line, font and colours say so.
+    const QFont font = w->running_label->font();
+    const QString style = w->running_label->styleSheet();
+    TelemetrySnapshot other_plugin;
+    other_plugin.unsupported_revision = 9;
+    manager.publish(other_plugin);
+    w->update_ui_loop();
+    EXPECT_EQ(w->running_label->text(), "Status: ❌ Plugin nicht unterstützt");
+    EXPECT_EQ(w->running_label->font(), font);
+    EXPECT_EQ(w->running_label->styleSheet(), style);
+    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label}));
+
     // A job after the disconnection.
     drive(manager, true, "Berlin");
     w->update_ui_loop();

@@ -52,12 +52,23 @@ TEST(StatusView, TextsOfTheThreeStates) {
     EXPECT_EQ(none.running_text, "Status: ❌ getrennt");
     ManagerSnapshot stopped{true, false, "ETS2", "Berlin", 100, 50, 600, 19, 50};
     EXPECT_EQ(compute_status_view(stopped).mode, StatusView::Mode::Disconnected);
+    ManagerSnapshot other_plugin;
+    other_plugin.exists = true;
+    other_plugin.unsupported_revision = 9;
+    StatusView other_view = compute_status_view(other_plugin);
+    EXPECT_EQ(other_view.mode, StatusView::Mode::Disconnected);
+    EXPECT_EQ(other_view.running_text, "Status: ❌ Plugin nicht unterstützt");
 
     ManagerSnapshot free{true, true, "ATS", "", 0, 0, 0, 0, 30};
     StatusView free_view = compute_status_view(free);
     EXPECT_EQ(free_view.mode, StatusView::Mode::FreeDriving);
     EXPECT_EQ(free_view.running_text, "Status: ✅ verbunden mit ATS");
     EXPECT_EQ(free_view.eta_text, "     Freie Fahrt ohne Auftrag     ");
+
+    // A delivered job whose texts the plugin keeps.
+    ManagerSnapshot delivered{true, true, "ETS2", "Frankfurt am Main", 490, 0, 0, 19, 0};
+    delivered.onJob = "False";
+    EXPECT_EQ(compute_status_view(delivered).mode, StatusView::Mode::FreeDriving);
 
     ManagerSnapshot job{true, true, "ETS2", "Frankfurt am Main", 490, 12.5, 69540, 19, 88};
     StatusView job_view = compute_status_view(job);

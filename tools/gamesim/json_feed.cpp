@@ -36,13 +36,18 @@ std::string wrong_type(const char* field, const char* expected) {
 
 }  // namespace
 
-std::optional<std::string> apply_json_line(const std::string& line, TelemetrySample& sample) {
+std::optional<std::string> apply_json_line(const std::string& line, FeedState& state) {
     const json object = json::parse(line, nullptr, false);
     if (object.is_discarded()) return "kein gültiges JSON";
     if (!object.is_object()) return "kein JSON-Objekt";
 
     // Check every field before changing anything, so that a bad line leaves no trace.
-    TelemetrySample next = sample;
+    TelemetrySample next = state.sample;
+    bool paused = state.paused;
+    if (auto it = object.find("paused"); it != object.end()) {
+        if (!it->is_boolean()) return wrong_type("paused", "true oder false");
+        paused = it->get<bool>();
+    }
     if (auto it = object.find("game"); it != object.end()) {
         if (!it->is_number_integer()) return wrong_type("game", "eine ganze Zahl");
         next.game = it->is_number_unsigned()
@@ -66,7 +71,8 @@ std::optional<std::string> apply_json_line(const std::string& line, TelemetrySam
             next.*field = it->get<std::string>();
         }
     }
-    sample = std::move(next);
+    state.sample = std::move(next);
+    state.paused = paused;
     return std::nullopt;
 }
 

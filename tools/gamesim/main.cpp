@@ -4,6 +4,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
@@ -40,19 +41,56 @@ void install_signal_handlers() {
 #endif
 }
 
-// The published block. Leaving it marks the game closed and removes the name, as the plugin does.
+// The published block, written as a plugin of the given layout revision does: its clocks move on
+// every frame (the paused simulation clock stands while the game is paused). Leaving it marks the
+// game closed and removes the name, as the plugin does.
 class Block {
 public:
-    explicit Block(const std::string& name)
-        : block_(platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE)) {}
+    Block(const std::string& name, std::uint32_t revision)
+        : block_(platform::create_shared_memory(name, TELEMETRY_BLOCK_SIZE)), revision_(revision) {}
     ~Block() { encode_game_closed(block_->bytes()); }
     Block(const Block&) = delete;
     Block& operator=(const Block&) = delete;
 
-    void write(const TelemetrySample& sample) { encode_telemetry_block(sample, block_->bytes()); }
+    void write(const TelemetrySample& sample) {
+        TelemetrySample written = sample;
+        // From revision 13 on a finished job keeps its texts; only onJob goes.
+        if (revision_ >= 13) {
+            if (sample.onJob) {
+                last_job_ = sample;
+            } else if (sample.cityDst.empty() && last_job_) {
+                written.citySrc = last_job_->citySrc;
+                written.cityDst = last_job_->cityDst;
+                written.cargo = last_job_->cargo;
+            }
+        }
+        encode_telemetry_block(written, block_->bytes(), revision_);
+        tick();
+    }
+
+    // One rendered frame.
+    void tick() {
+        const auto now = Clock::now();
+        const auto step = static_cast<std::uint64_t>(
+            std::chrono::duration_cast<std::chrono::microseconds>(now - last_frame_).count());
+        last_frame_ = now;
+        clock_.render_time += step;
+        clock_.simulation_time += step;
+        if (!clock_.paused) clock_.paused_simulation_time += step;
+        encode_plugin_clock(clock_, block_->bytes());
+    }
+
+    void set_paused(bool paused) { clock_.paused = paused; }
 
 private:
+    using Clock = std::chrono::steady_clock;
+
     std::unique_ptr<platform::SharedMemoryBlock> block_;
+    std::uint32_t revision_;
+    std::optional<TelemetrySample> last_job_;
+    PluginClock clock_;
+    // The clocks start above 0: a plugin's first frame has already been counted when it publishes.
+    Clock::time_point last_frame_ = Clock::now() - std::chrono::milliseconds(16);
 };
 
 // Standard input read by a thread of its own, so that the main thread can notice a stop request
@@ -99,11 +137,12 @@ void say(const std::string& line) {
     std::fflush(stdout);
 }
 
-// One JSON object per line; each line is published at once and answered with "ok".
+// One JSON object per line; each line is published at once and answered with "ok". Meanwhile the
+// game renders on.
 void run_json_feed(Block& block) {
     constexpr std::size_t kMaxLine = 64 * 1024;
-    TelemetrySample sample;
-    block.write(sample);
+    gamesim::FeedState state;
+    block.write(state.sample);
     std::string pending;
     bool overlong = false;
     long line_number = 0;
@@ -116,18 +155,20 @@ void run_json_feed(Block& block) {
             return;
         }
         if (line.find_first_not_of(" \t\r") == std::string::npos) return;
-        if (auto error = gamesim::apply_json_line(line, sample)) {
+        if (auto error = gamesim::apply_json_line(line, state)) {
             std::fprintf(stderr, "Zeile %ld übersprungen: %s\n", line_number, error->c_str());
             return;
         }
-        block.write(sample);
+        block.set_paused(state.paused);
+        block.write(state.sample);
         say("ok");
     };
 
     // Never destroyed: its thread may still be reading when the program ends.
     static InputChunks* const input = new InputChunks;
     while (!g_stop) {
-        const std::optional<std::string> chunk = input->next(std::chrono::milliseconds(200));
+        const std::optional<std::string> chunk = input->next(std::chrono::milliseconds(100));
+        block.tick();
         if (!chunk) continue;
         if (chunk->empty()) {
             if (!pending.empty() || overlong) handle_line(pending);
@@ -173,14 +214,41 @@ void run_drive(Block& block, double speedup) {
     }
 }
 
+// Holds a block open as a second telemetry tool does, so that it outlives a game that dies.
+int run_hold(const std::string& name) {
+    const auto view = platform::open_shared_memory(name, TELEMETRY_BLOCK_SIZE);
+    if (!view) {
+        std::fprintf(stderr, "trelvik-gamesim: kein Block \"%s\" zum Offenhalten\n", name.c_str());
+        return 1;
+    }
+    say("Block offen");
+    while (!g_stop)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    return 0;
+}
+
 void usage(std::FILE* out) {
     std::fputs(
-        "Aufruf: trelvik-gamesim [--name NAME] [--drive [--speedup F]]\n"
+        "Aufruf: trelvik-gamesim [--name NAME] [--revision N] [--drive [--speedup F]] | [--name NAME] "
+        "--hold\n"
         "Stellt den Telemetrie-Block des Spiels bereit (Standard-Name wie beim Spiel).\n"
         "  ohne --drive  liest JSON-Zeilen von stdin, schreibt jede sofort und antwortet \"ok\"\n"
+        "                (Felder wie im Block, dazu \"paused\": true/false)\n"
         "  --drive       fährt Aufträge zwischen Hamburg und Frankfurt am Main, bis Strg+C\n"
-        "  --speedup F   fährt F-mal so schnell (zum Vorführen)\n",
+        "  --speedup F   fährt F-mal so schnell (zum Vorführen)\n"
+        "  --revision N  schreibt das Layout der Plugin-Revision N (Standard 12)\n"
+        "  --hold        hält den Block eines laufenden Spiels offen, wie ein zweites\n"
+        "                Telemetrie-Werkzeug, bis Strg+C\n",
         out);
+}
+
+// A whole number from first to last, or nothing.
+std::optional<unsigned long> parse_whole(const std::string& text, unsigned long first, unsigned long last) {
+    if (text.empty() || text.find_first_not_of("0123456789") != std::string::npos || text.size() > 10)
+        return std::nullopt;
+    const unsigned long value = std::stoul(text);
+    if (value < first || value > last) return std::nullopt;
+    return value;
 }
 
 }  // namespace
@@ -188,6 +256,8 @@ void usage(std::FILE* out) {
 int main(int argc, char** argv) {
     std::string name = platform::telemetry_block_name();
     bool drive = false;
+    bool hold = false;
+    std::uint32_t revision = TELEMETRY_LAYOUT_REVISION;
     double speedup = 1;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -195,6 +265,17 @@ int main(int argc, char** argv) {
             name = argv[++i];
         } else if (arg == "--drive") {
             drive = true;
+        } else if (arg == "--hold") {
+            hold = true;
+        } else if (arg == "--revision" && i + 1 < argc) {
+            const std::string value = argv[++i];
+            const auto number = parse_whole(value, 0, 0xFFFFFFFFul);
+            if (!number) {
+                std::fprintf(stderr, "--revision braucht eine ganze Zahl ab 0, nicht \"%s\"\n",
+                             value.c_str());
+                return 2;
+            }
+            revision = static_cast<std::uint32_t>(*number);
         } else if (arg == "--speedup" && i + 1 < argc) {
             const std::string value = argv[++i];
             std::size_t used = 0;
@@ -221,7 +302,12 @@ int main(int argc, char** argv) {
     install_signal_handlers();
     int code = 0;
     try {
-        Block block(name);
+        if (hold) {
+            code = run_hold(name);
+            std::fflush(stdout);
+            std::_Exit(code);
+        }
+        Block block(name, revision);
         if (drive) {
             run_drive(block, speedup);
         } else {
