@@ -4,7 +4,7 @@
 // The first byte picks how the rest becomes a block: bit 0 makes it exactly TELEMETRY_BLOCK_SIZE
 // long (without it the bytes go in as they are and mostly fail the size check), bit 1 repeats
 // the bytes instead of padding with zeros (so the fields far into the block get data), bit 2 sets
-// the layout revision so that the decoder reads the fields.
+// a readable layout revision (bits 3 and 4 pick which) so that the decoder reads the fields.
 
 #include <algorithm>
 #include <cmath>
@@ -68,6 +68,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::uint8_t mode = data[0];
     const std::span<const unsigned char> rest(data + 1, size - 1);
 
+    const std::uint32_t revision = trelvik::TELEMETRY_OLDEST_REVISION + ((mode >> 3) & 3);
+    const auto decode = [](std::span<const unsigned char> bytes) -> std::optional<trelvik::TelemetrySample> {
+        const auto reading = trelvik::read_telemetry_block(bytes);
+        const bool known = reading.revision >= trelvik::TELEMETRY_OLDEST_REVISION &&
+                           reading.revision <= trelvik::TELEMETRY_NEWEST_REVISION;
+        using Kind = trelvik::TelemetryBlockReading::Kind;
+        check(reading.kind == Kind::none || known == (reading.kind == Kind::readable));
+        if (reading.kind != Kind::readable) return std::nullopt;
+        return reading.sample;
+    };
     std::optional<trelvik::TelemetrySample> sample;
     if (mode & 1) {
         std::vector<unsigned char> block(trelvik::TELEMETRY_BLOCK_SIZE, 0);
@@ -77,16 +87,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             std::copy_n(rest.begin(), std::min(rest.size(), block.size()), block.begin());
         }
-        if (mode & 4) trelvik::encode_layout_revision(trelvik::TELEMETRY_LAYOUT_REVISION, block);
-        sample = trelvik::decode_telemetry_block(block);
+        if (mode & 4) trelvik::encode_layout_revision(revision, block);
+        sample = decode(block);
     } else {
         // Exactly the input's bytes, so that the sanitizer sees any read past their end.
         std::vector<unsigned char> bytes(rest.begin(), rest.end());
         // Shorter inputs fail the size check whatever their revision.
         if ((mode & 4) && bytes.size() >= trelvik::TELEMETRY_BLOCK_SIZE) {
-            trelvik::encode_layout_revision(trelvik::TELEMETRY_LAYOUT_REVISION, bytes);
+            trelvik::encode_layout_revision(revision, bytes);
         }
-        sample = trelvik::decode_telemetry_block(bytes);
+        sample = decode(bytes);
         check(!sample || bytes.size() >= trelvik::TELEMETRY_BLOCK_SIZE);
     }
     if (!sample) return 0;

@@ -18,6 +18,9 @@ if [ "${1:-}" = "--in-session" ]; then
     build_path="Z:${qt//\//\\}\\bin;Z:${gcc_dlls//\//\\};Z:\\usr\\x86_64-w64-mingw32\\lib"
     build_plugins="Z:${qt//\//\\}\\plugins"
     wineboot --init >/dev/null 2>&1
+    # A crashed program must end: Wine's crash dialog would keep its process alive until someone
+    # closes the dialog, and the end-to-end run would wait for it instead of trying once more.
+    wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
     # The HTTP client's servers run on the Linux side: cpp-httplib and OpenSSL are the Linux system's.
     # Wine's programs reach them on the shared loopback.
     build-test/bin/http_peer >"$HOME/http-peer.txt" &

@@ -28,9 +28,9 @@ public:
     void init() override;
 
     // Copies the block once, as the plugin may write meanwhile, and decodes the copy. No sample
-    // without a mapping, when the block is short or of a layout revision we cannot read, or when
-    // the game has rendered nothing for STALL_LIMIT: a crashed game never clears its block. Says
-    // once in the log when either of the last two begins.
+    // without a mapping or a running game, when the block is short or of a layout revision we cannot
+    // read, or when the game has rendered nothing for STALL_LIMIT: a crashed game never clears its
+    // block. Says once in the log when either of the last two begins.
     std::optional<TelemetrySample> get_data() override;
 
     std::uint32_t unsupported_revision() const override { return unsupported_revision_; }
