@@ -198,6 +198,8 @@ TEST_F(SecondStart, OfTwoStartsAtOnceOneRuns) {
     // The one that runs may have been asked before its window was there: then it only answered.
     ASSERT_NE(main_window(), 0u);
     EXPECT_FALSE(one.wait_for_exit(0ms) && other.wait_for_exit(0ms));
+    // The one that ended logged nothing (each log line also goes to its output).
+    EXPECT_EQ(output(one.wait_for_exit(0ms) ? "one" : "other"), "");
     EXPECT_EQ(log_files().size(), 1u);
     EXPECT_EQ(desktop.top_levels(SCRIPT_NAME).size(), 1u);
 }
@@ -247,9 +249,12 @@ TEST_F(SecondStart, KilledCopyDoesNotBlockTheNextStart) {
     EXPECT_FALSE(left.empty()) << "a killed copy leaves its lock and socket behind";
     ASSERT_TRUE(eventually([&] { return !desktop.top_level(SCRIPT_NAME); }, 5s));
 
+    // Both starts may fall into one second, and so into one log file name.
+    for (const auto& file : log_files())
+        fs::remove(file);
     start_program("next");
     ASSERT_NE(main_window(), 0u);
-    EXPECT_TRUE(eventually([&] { return log_files().size() == 2 && count(kStarted) > 0; }, 10s));
+    EXPECT_TRUE(eventually([&] { return log_files().size() == 1 && count(kStarted) > 0; }, 10s));
     for (const auto& line : log())
         EXPECT_FALSE(test::starts_with(line, "[WARNUNG] Schutz")) << line;
 
