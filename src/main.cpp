@@ -1,15 +1,43 @@
 #include <QApplication>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
+#include <string>
 
+#include "core/constants.h"
+#include "core/logger.h"
 #include "core/startup.h"
+#include "platform/instance_channel.h"
 #include "platform/system.h"
 #include "portal/member_check.h"
 #include "presence/presence.h"
 #include "ui/application.h"
 #include "ui/main_window.h"
 #include "ui/qt_prompts.h"
+#include "ui/single_instance.h"
+
+namespace {
+
+// A later start of the same user asks the running copy to show itself and ends: the exit code,
+// or nothing when this start is the copy that runs.
+std::optional<int> hand_over_to_running_copy(trelvik::SingleInstance& instance, trelvik::Prompts& prompts) {
+    using Start = trelvik::SingleInstance::Start;
+    switch (instance.start(std::chrono::seconds(2))) {
+        case Start::running:
+            return std::nullopt;
+        case Start::handed_over:
+            return 0;
+        case Start::not_answering:
+            prompts.show_error(trelvik::SCRIPT_NAME,
+                               std::string(trelvik::SCRIPT_NAME) + " läuft bereits, reagiert aber nicht.");
+            return 1;
+    }
+    return 1;
+}
+
+}  // namespace
 
 int main(int argc, char** argv) {
     trelvik::platform::enable_dpi_awareness();
@@ -17,12 +45,19 @@ int main(int argc, char** argv) {
     trelvik::prepare_application(app);
 
     trelvik::QtPrompts prompts;
+    // Before anything is logged: a second start leaves no log file of its own.
+    trelvik::SingleInstance instance(trelvik::platform::instance_place("trelvik-telemetrie"));
+    if (auto exit_code = hand_over_to_running_copy(instance, prompts)) return *exit_code;
+
     auto startup_config = trelvik::run_start_sequence(prompts, trelvik::platform::home_folder());
     if (!startup_config) return 1;
+    if (!instance.problem().empty())
+        trelvik::create_logger("[WARNUNG] Schutz vor einem zweiten Start fehlt: " + instance.problem());
     trelvik::start_discord_rpc();
     trelvik::check_user(prompts);
 
     trelvik::TelemetryUI window(*startup_config);
+    instance.on_show_request([&window] { window.show_for_second_start(); });
     window.show();
     int exit_code = QApplication::exec();
     // Background threads are never joined: the process ends at once.

@@ -78,6 +78,18 @@ void TelemetryUI::restore_from_tray() {
     }
 }
 
+void TelemetryUI::show_for_second_start() {
+    if (quitting) return;
+    create_logger("[INFO] Zweiter Start: Hauptfenster wird angezeigt");
+    if (tray_icon) {
+        restore_from_tray();
+        return;
+    }
+    showNormal();
+    raise();
+    activateWindow();
+}
+
 void TelemetryUI::stop_tray_icon(QSystemTrayIcon* icon) {
     if (!icon) return;
     icon->hide();

@@ -60,6 +60,8 @@ public:
     void on_close();
     void show_tray_icon();
     void restore_from_tray();
+    // A later start of the program asked for the window.
+    void show_for_second_start();
 
     // For tests: a manager that the test drives itself.
     void set_telemetry_manager(TelemetryManager* manager) { telemetry_manager = manager; }

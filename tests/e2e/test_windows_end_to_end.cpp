@@ -5,6 +5,8 @@
 // Windows build's folder comes in TRELVIK_WINDOWS_BUILD.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
@@ -390,6 +392,55 @@ TEST_F(WindowsEndToEnd, KilledGameWhoseBlockAnotherToolHoldsIsDisconnected) {
         << log_text();
     for (const std::string& line : lines)
         EXPECT_FALSE(starts_with(line, "[FEHLER]")) << line;
+}
+
+// A second start of the same program brings the running copy's window back and ends; a killed
+// copy does not stand in the way of the next start.
+TEST_F(WindowsEndToEnd, SecondStartHandsOverAndAKilledCopyDoesNotBlock) {
+    const auto log_files = [&] {
+        std::error_code ec;
+        long files = 0;
+        for (auto it = fs::directory_iterator(log_folder(), ec); !ec && it != fs::directory_iterator(); ++it)
+            ++files;
+        return files;
+    };
+    // A start up to its main window. A start that shows none (the access violation of Wine 8 that
+    // UnpackedZipRunsAgainstPortalGameAndDiscord meets as well; Wine's debugger may then hold the
+    // program) is ended and tried once more, and said so.
+    const auto start_with_window = [&](const std::string& output_name) -> std::optional<Window> {
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            program_run = wine({program.string()}, output_name);
+            std::optional<Window> shown;
+            eventually([&] { return (shown = window(SCRIPT_NAME, 0ms)) || program_run->wait_for_exit(0ms); },
+                       60s);
+            if (shown) return shown;
+            program_run->signal(SIGKILL);
+            std::cerr << "Das Programm zeigte unter Wine kein Fenster (Code "
+                      << program_run->wait_for_exit(20s).value_or(-1) << "); noch ein Start\n";
+        }
+        return std::nullopt;
+    };
+
+    const auto main_window = start_with_window("program.txt");
+    ASSERT_TRUE(main_window) << log_text() << output("program.txt");
+    desktop.ask_to_close(*main_window);
+    ASSERT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter")) << log_text();
+    desktop.iconify(*main_window);
+    ASSERT_TRUE(eventually([&] { return !desktop.viewable(*main_window); }, 10s));
+
+    const long logs = log_files();
+    auto second = wine({program.string()}, "second.txt");
+    EXPECT_EQ(second->wait_for_exit(60s), std::optional<int>(0)) << output("second.txt");
+    EXPECT_TRUE(wait_for_line("[INFO] Zweiter Start: Hauptfenster wird angezeigt")) << log_text();
+    EXPECT_TRUE(eventually([&] { return desktop.viewable(*main_window); }, 20s)) << log_text();
+    EXPECT_EQ(log_files(), logs);
+    EXPECT_EQ(output("second.txt"), "");
+
+    program_run->signal(SIGKILL);
+    ASSERT_TRUE(program_run->wait_for_exit(20s));
+    ASSERT_TRUE(eventually([&] { return !window(SCRIPT_NAME, 0ms); }, 20s));
+    EXPECT_TRUE(start_with_window("next.txt")) << output("next.txt");
+    EXPECT_GT(log_files(), logs);
 }
 
 }  // namespace

@@ -98,6 +98,15 @@ public:
         return std::nullopt;
     }
 
+    // Every viewable top-level window of that title, lowest first.
+    std::vector<Window> top_levels(const std::string& wanted) {
+        std::vector<Window> result;
+        for (Window window : children(root_)) {
+            if (viewable(window) && title(window) == wanted) result.push_back(window);
+        }
+        return result;
+    }
+
     // Menus and other windows without a frame that the window manager would not touch.
     std::vector<Window> viewable_popups(const std::string& instance) {
         std::vector<Window> result;

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QString>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "platform/instance_channel.h"
+
+class QLocalServer;
+class QLockFile;
+class QThread;
+
+namespace trelvik {
+
+// One running copy of the program per user. The copy that holds the user's lock file listens on
+// the user's local channel; a later start asks it there to show its main window and ends.
+class SingleInstance {
+public:
+    enum class Start {
+        running,        // this copy runs: it holds the lock (or, where there is none, runs unguarded)
+        handed_over,    // the running copy answered and shows its window
+        not_answering,  // a copy holds the lock but gave no answer in time
+    };
+
+    // Nothing as the place runs the program unguarded, as on a system without a private folder.
+    explicit SingleInstance(std::optional<platform::InstancePlace> place);
+    ~SingleInstance();
+    SingleInstance(const SingleInstance&) = delete;
+    SingleInstance& operator=(const SingleInstance&) = delete;
+
+    // Takes the lock, or asks its holder to show itself, for at most `bound` in all: a copy that
+    // is still starting may not listen yet. A copy that runs listens from here on.
+    Start start(std::chrono::milliseconds bound);
+
+    // Runs on the UI thread for every later start's request, which is answered once it has run;
+    // before one is set, requests are answered at once and nothing more. Set once, on the UI thread.
+    void on_show_request(std::function<void()> show);
+
+    // Why this copy runs unguarded or cannot be reached, for the log once it exists; empty when all is well.
+    const std::string& problem() const { return problem_; }
+
+    // What the channel's thread hands to the UI thread.
+    struct Handler {
+        std::function<void()> show;  // read on the UI thread only
+        std::atomic<bool> ready{false};
+    };
+
+private:
+    bool ask_running_copy(std::chrono::steady_clock::time_point deadline);
+    void listen();
+
+    std::optional<platform::InstancePlace> place_;
+    QString channel_;
+    std::unique_ptr<QLockFile> lock_;
+    std::unique_ptr<QThread> thread_;
+    QLocalServer* server_ = nullptr;  // lives on thread_, deleted there
+    std::shared_ptr<Handler> handler_ = std::make_shared<Handler>();
+    std::string problem_;
+};
+
+}  // namespace trelvik
