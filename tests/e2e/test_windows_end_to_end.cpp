@@ -148,14 +148,17 @@ protected:
 
     fs::path log_folder() const { return documents / "Trelvik Telemetrie" / "logs"; }
 
+    // The newest start's log: a start that failed and was tried again leaves its own behind.
     std::string log_text() const {
         std::error_code ec;
+        fs::path newest;
         for (const auto& entry : fs::directory_iterator(log_folder(), ec)) {
             if (std::regex_match(entry.path().filename().string(),
-                                 std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{6}\.txt)")))
-                return test::read_file(entry.path());
+                                 std::regex(R"(log_\d{4}-\d{2}-\d{2}_\d{6}\.txt)")) &&
+                entry.path().filename() > newest.filename())
+                newest = entry.path();
         }
-        return "";
+        return newest.empty() ? "" : test::read_file(newest);
     }
     std::vector<std::string> log() const { return test::log_messages(log_text()); }
     bool logged(const std::string& line) const {
@@ -328,22 +331,28 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     desktop.ask_to_close(*main_window);
     ASSERT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter")) << log_text();
     desktop.iconify(*main_window);
-    std::vector<Window> icons;
+    // The panel's own windows and an icon not yet laid out are 0 or 1 pixel wide: a click there
+    // reaches nothing.
     const Window panel = desktop.tray_panel().value_or(0);
-    ASSERT_TRUE(eventually(
-        [&] {
-            icons = desktop.docked_icons(panel, "");
-            return !icons.empty();
-        },
-        20s))
-        << log_text();
+    std::vector<Window> icons;
+    const auto docked = [&] {
+        icons = desktop.docked_icons(panel, "");
+        std::erase_if(icons, [&](Window icon) {
+            const auto b = desktop.box(icon);
+            return b.width < 8 || b.height < 8;
+        });
+        return !icons.empty();
+    };
+    ASSERT_TRUE(eventually(docked, 20s)) << log_text();
     EXPECT_FALSE(desktop.viewable(*main_window));
     EXPECT_TRUE(desktop.viewable(*fleet));
     EXPECT_TRUE(desktop.viewable(*log_viewer));
 
-    // Quit from the icon's menu: its second entry.
+    // Quit from the icon's menu: its second entry. For its first seconds the toast has an icon of
+    // its own beside the program's (Windows shows the balloon from one), and a click that reaches an
+    // icon before Wine has it ready for input is lost, as a user's would be: like the user, the test
+    // right-clicks the icons it sees until one shows the menu.
     const auto before = desktop.viewable_popups(kInstance);
-    const auto at = desktop.box(icons.front());
     std::optional<Window> menu;
     const auto menu_shows = [&] {
         for (Window popup : desktop.viewable_popups(kInstance)) {
@@ -351,13 +360,15 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         }
         return menu.has_value();
     };
-    // A click that reaches the icon before Wine has it ready for input is lost, as a user's would
-    // be: like the user, the test clicks again while no menu shows.
     for (int attempt = 0; attempt < 4 && !menu; ++attempt) {
-        desktop.click(icons.front(), at.width / 2, at.height / 2, Button3);
-        eventually(menu_shows, 4s);
+        docked();
+        for (Window icon : icons) {
+            const auto at = desktop.box(icon);
+            desktop.click(icon, at.width / 2, at.height / 2, Button3);
+            if (eventually(menu_shows, 3s)) break;
+        }
     }
-    ASSERT_TRUE(menu) << "the icon shows no menu";
+    ASSERT_TRUE(menu) << "no icon shows the menu (" << icons.size() << " docked)\n" << log_text();
     const auto box = desktop.box(*menu);
     desktop.click(*menu, box.width / 2, box.height * 3 / 4);
     EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
