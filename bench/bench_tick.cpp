@@ -18,6 +18,7 @@
 #include "portal/endpoints.h"
 #include "presence/presence.h"
 #include "presence/presence_client.h"
+#include "support/member_config.h"
 #include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/main_window.h"
@@ -85,16 +86,7 @@ int main(int argc, char** argv) {
 
     bench::TempFolder home("trelvik-bench-tick");
     setup_app_folders(home.path());
-    Json config{{"steam_path", (home.path() / "steam").string()},
-                {"steam_id", "76561199000000001"},
-                {"steam_name", "Demo Fahrer"},
-                {"ets2_path", (home.path() / "ets2").string()},
-                {"ats_path", "notset"},
-                {"afk_text", "/p"},
-                {"afk_interval", 5},
-                {"afk_hotkey", "<"},
-                {"rank", "Fahrer"},
-                {"uID", 1}};
+    Json config = test::demo_member_config((home.path() / "steam").string(), (home.path() / "ets2").string());
     save_config(config);
     // Nothing listens there: the update check fails at once instead of waiting for a portal.
     set_portal_base_url("http://127.0.0.1:9");

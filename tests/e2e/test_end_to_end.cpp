@@ -34,6 +34,7 @@
 #include "support/child_process.h"
 #include "support/discord_peer.h"
 #include "support/eventually.h"
+#include "support/member_config.h"
 #include "support/test_home.h"
 #include "support/x11_desktop.h"
 
@@ -47,7 +48,7 @@ using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 using Json = nlohmann::json;
 
-const std::string kSteamId = "76561199000000001";
+const std::string kSteamId = test::DEMO_STEAM_ID;
 const std::string kRule = "========================";
 const std::string kUploadStart = "[INFO] ####### Telemetrie Speicherung  ########";
 const std::string kUploadEnd = "[INFO] ########################################";
@@ -128,10 +129,7 @@ protected:
         work = pattern;
         home = work / "home";
         fs::create_directories(home);
-        test::write_file(
-            work / "steam" / "config" / "loginusers.vdf",
-            "\"users\"\n{\n\t\"" + kSteamId +
-                "\"\n\t{\n\t\t\"PersonaName\"\t\t\"Demo Fahrer\"\n\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+        test::write_file(work / "steam" / "config" / "loginusers.vdf", test::demo_login_users());
         fs::create_directories(work / "ets2");
 
         portal = std::make_unique<devportal::PortalServer>(
@@ -426,17 +424,7 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
 TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
     // What the first start left behind.
     test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
-                     Json{{"steam_path", (work / "steam").string()},
-                          {"steam_id", kSteamId},
-                          {"steam_name", "Demo Fahrer"},
-                          {"ets2_path", (work / "ets2").string()},
-                          {"ats_path", "notset"},
-                          {"afk_text", "/p"},
-                          {"afk_interval", 5},
-                          {"afk_hotkey", "<"},
-                          {"rank", "Fahrer"},
-                          {"uID", 1}}
-                         .dump(4));
+                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
     ASSERT_NO_FATAL_FAILURE(start_simulator());
     ASSERT_NO_FATAL_FAILURE(start_program());
     const Window window = main_window();
@@ -519,17 +507,7 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
 // game renders no more, says so, shows the game as gone and stops uploading.
 TEST_F(EndToEnd, KilledGameIsDisconnectedWithinTwentySeconds) {
     test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
-                     Json{{"steam_path", (work / "steam").string()},
-                          {"steam_id", kSteamId},
-                          {"steam_name", "Demo Fahrer"},
-                          {"ets2_path", (work / "ets2").string()},
-                          {"ats_path", "notset"},
-                          {"afk_text", "/p"},
-                          {"afk_interval", 5},
-                          {"afk_hotkey", "<"},
-                          {"rank", "Fahrer"},
-                          {"uID", 1}}
-                         .dump(4));
+                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
     ASSERT_NO_FATAL_FAILURE(start_simulator());
     ASSERT_NO_FATAL_FAILURE(start_program());
     ASSERT_NE(main_window(), 0u);
@@ -596,17 +574,8 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
     ASSERT_GE(key.size(), 16u) << "a short key could turn up by chance";
 
     const fs::path config = home / "Documents" / "Trelvik Telemetrie" / "config.json";
-    test::write_file(config, Json{{"steam_path", (work / "steam").string()},
-                                  {"steam_id", kSteamId},
-                                  {"steam_name", "Demo Fahrer"},
-                                  {"ets2_path", (work / "ets2").string()},
-                                  {"ats_path", "notset"},
-                                  {"afk_text", "/p"},
-                                  {"afk_interval", 5},
-                                  {"afk_hotkey", "<"},
-                                  {"rank", "Fahrer"},
-                                  {"uID", 1}}
-                                 .dump(4));
+    test::write_file(config,
+                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
     ASSERT_NO_FATAL_FAILURE(start_simulator());
     // Every address the program connects or sends to, noted by a preloaded library. The sanitizer
     // runtime must then let another library come before it.

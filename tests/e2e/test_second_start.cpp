@@ -18,6 +18,7 @@
 #include "devportal/portal_server.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/member_config.h"
 #include "support/test_home.h"
 #include "support/x11_desktop.h"
 
@@ -29,7 +30,7 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using test::Desktop;
 
-const std::string kSteamId = "76561199000000001";
+const std::string kSteamId = test::DEMO_STEAM_ID;
 const std::string kShown = "[INFO] Zweiter Start: Hauptfenster wird angezeigt";
 const std::string kStarted = "=== Trelvik Telemetrie gestartet ===";
 
@@ -52,23 +53,11 @@ protected:
         fs::create_directories(runtime);
         ASSERT_EQ(::chmod(runtime.c_str(), 0700), 0);
 
-        test::write_file(
-            work / "steam" / "config" / "loginusers.vdf",
-            "\"users\"\n{\n\t\"" + kSteamId +
-                "\"\n\t{\n\t\t\"PersonaName\"\t\t\"Demo Fahrer\"\n\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+        test::write_file(work / "steam" / "config" / "loginusers.vdf", test::demo_login_users());
         fs::create_directories(work / "ets2");
-        test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
-                         Json{{"steam_path", (work / "steam").string()},
-                              {"steam_id", kSteamId},
-                              {"steam_name", "Demo Fahrer"},
-                              {"ets2_path", (work / "ets2").string()},
-                              {"ats_path", "notset"},
-                              {"afk_text", "/p"},
-                              {"afk_interval", 5},
-                              {"afk_hotkey", "<"},
-                              {"rank", "Fahrer"},
-                              {"uID", 1}}
-                             .dump(4));
+        test::write_file(
+            home / "Documents" / "Trelvik Telemetrie" / "config.json",
+            test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
 
         portal = std::make_unique<devportal::PortalServer>(
             devportal::Options{(work / "portal.sqlite").string(), 8765});

@@ -25,6 +25,7 @@
 #include "devportal/portal_server.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
+#include "support/member_config.h"
 #include "support/test_home.h"
 #include "support/x11_desktop.h"
 
@@ -36,7 +37,7 @@ using namespace std::chrono_literals;
 using Json = nlohmann::json;
 using test::starts_with;
 
-const std::string kSteamId = "76561199000000001";
+const std::string kSteamId = test::DEMO_STEAM_ID;
 const std::string kUploadEnd = "[INFO] ########################################";
 // Starts of the program that end in Wine 8's start-up crash are tried again, up to this many in all.
 constexpr int kStartAttempts = 4;
@@ -89,25 +90,13 @@ protected:
         program = work / "Meine Programme" / zips[0].stem() / "trelvik-telemetrie.exe";
         ASSERT_TRUE(fs::exists(program)) << program;
 
-        test::write_file(
-            work / "steam" / "config" / "loginusers.vdf",
-            "\"users\"\n{\n\t\"" + kSteamId +
-                "\"\n\t{\n\t\t\"PersonaName\"\t\t\"Demo Fahrer\"\n\t\t\"MostRecent\"\t\t\"1\"\n\t}\n}\n");
+        test::write_file(work / "steam" / "config" / "loginusers.vdf", test::demo_login_users());
         fs::create_directories(work / "ets2");
         documents = fs::path(env("WINEPREFIX")) / "drive_c" / "users" / env("USER") / "Documents";
         ASSERT_TRUE(fs::is_directory(documents)) << documents;
-        test::write_file(documents / "Trelvik Telemetrie" / "config.json",
-                         Json{{"steam_path", windows_path(work / "steam")},
-                              {"steam_id", kSteamId},
-                              {"steam_name", "Demo Fahrer"},
-                              {"ets2_path", windows_path(work / "ets2")},
-                              {"ats_path", "notset"},
-                              {"afk_text", "/p"},
-                              {"afk_interval", 5},
-                              {"afk_hotkey", "<"},
-                              {"rank", "Fahrer"},
-                              {"uID", 1}}
-                             .dump(4));
+        test::write_file(
+            documents / "Trelvik Telemetrie" / "config.json",
+            test::demo_member_config(windows_path(work / "steam"), windows_path(work / "ets2")).dump(4));
 
         portal = std::make_unique<devportal::PortalServer>(
             devportal::Options{(work / "portal.sqlite").string(), 8765});
