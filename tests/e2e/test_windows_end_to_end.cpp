@@ -181,16 +181,15 @@ protected:
         return found;
     }
 
-    // Starts the unpacked program and waits for its member check and that many uploads. Under Wine 8
-    // the program now and then ends with an access violation inside Qt while its first window is
-    // made (README, "Windows"); such a start, ended on its own before its uploads without any error
-    // line of the program's, is tried again and said so.
+    // Starts the unpacked program and waits for its member check, its main window and that many
+    // uploads. Under Wine 8 the program now and then ends with an access violation inside Qt while its
+    // first window is made (README, "Windows"); such a start, ended on its own without any error line
+    // of the program's, is tried again and said so.
     void start_program(long uploads) {
         const auto started = [&] {
+            const auto ready = [&] { return count(kUploadEnd) >= uploads && window(SCRIPT_NAME, 0ms); };
             return wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
-                   eventually([&] { return count(kUploadEnd) >= uploads || program_run->wait_for_exit(0ms); },
-                              30s) &&
-                   count(kUploadEnd) >= uploads;
+                   eventually([&] { return ready() || program_run->wait_for_exit(0ms); }, 30s) && ready();
         };
         for (int attempt = 1;; ++attempt) {
             const std::string out = "program-" + std::to_string(attempt) + ".txt";
@@ -398,24 +397,9 @@ TEST_F(WindowsEndToEnd, SecondStartHandsOverAndAKilledCopyDoesNotBlock) {
             ++files;
         return files;
     };
-    // A start up to its main window. A start that shows none (the access violation of Wine 8 that
-    // UnpackedZipRunsAgainstPortalGameAndDiscord meets as well) is ended and tried again, and said so.
-    const auto start_with_window = [&](const std::string& output_name) -> std::optional<Window> {
-        for (int attempt = 0; attempt < kStartAttempts; ++attempt) {
-            program_run = wine({program.string()}, output_name);
-            std::optional<Window> shown;
-            eventually([&] { return (shown = window(SCRIPT_NAME, 0ms)) || program_run->wait_for_exit(0ms); },
-                       60s);
-            if (shown) return shown;
-            program_run->signal(SIGKILL);
-            std::cerr << "Das Programm zeigte unter Wine kein Fenster (Code "
-                      << program_run->wait_for_exit(20s).value_or(-1) << "); noch ein Start\n";
-        }
-        return std::nullopt;
-    };
-
-    const auto main_window = start_with_window("program.txt");
-    ASSERT_TRUE(main_window) << log_text() << output("program.txt");
+    ASSERT_NO_FATAL_FAILURE(start_program(0));
+    const auto main_window = window(SCRIPT_NAME);
+    ASSERT_TRUE(main_window) << log_text();
     desktop.ask_to_close(*main_window);
     ASSERT_TRUE(wait_for_line("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter")) << log_text();
     desktop.iconify(*main_window);
