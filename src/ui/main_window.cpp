@@ -201,8 +201,6 @@ void TelemetryUI::setup_frames() {
     eta_label = new QLabel(status_frame);
     eta_label->setFont(ui_font(13));
     eta_label->setAlignment(Qt::AlignCenter);
-    // A long arrival text in a wide font wraps at a blank instead of losing its ends.
-    eta_label->setWordWrap(true);
     eta_label->hide();
 
     speed_label = new QLabel("Geschwindigkeit: 0 km/h", status_frame);
@@ -267,6 +265,19 @@ void TelemetryUI::apply_label_colours(QLabel* label, const std::string& text_col
                                   "; margin: " + std::to_string(margin_y) + "px 0px;"));
 }
 
+// A word-wrapping label sizes itself to a quarter of a long line and is then cut to one line's
+// height: only a text wider than the panel wraps, and then across the panel's whole width.
+void TelemetryUI::set_eta_text(const std::string& text) {
+    const QString shown = q(text);
+    const QMargins margins = status_layout->contentsMargins();
+    const int room = status_frame->contentsRect().width() - margins.left() - margins.right();
+    const int needed = eta_label->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
+    const bool wrap = needed > room;
+    eta_label->setWordWrap(wrap);
+    eta_label->setMinimumWidth(wrap ? room : 0);
+    if (eta_label->text() != shown) eta_label->setText(shown);
+}
+
 void TelemetryUI::update_ui_loop() {
     try {
         run_tick();
@@ -301,7 +312,7 @@ void TelemetryUI::run_tick() {
                 q("QProgressBar { margin: 10px 0px; } QProgressBar::chunk { background-color: " +
                   view.bar_colour + "; border-radius: 4px; }"));
             progress_bar->setValue(static_cast<int>(std::lround(view.bar_value * 1000)));
-            eta_label->setText(q(view.eta_text));
+            set_eta_text(view.eta_text);
             eta_text_colour_ = "#DCDCDC";
             apply_label_colours(eta_label, eta_text_colour_, "transparent", 2);
             show_in_panel(eta_label);
@@ -311,7 +322,7 @@ void TelemetryUI::run_tick() {
             show_in_panel(speed_label);
             break;
         case StatusView::Mode::FreeDriving:
-            eta_label->setText(q(view.eta_text));
+            set_eta_text(view.eta_text);
             eta_text_colour_ = "#1A1A1A";
             apply_label_colours(eta_label, eta_text_colour_, "#E4CE0D", 2);
             show_in_panel(eta_label);

@@ -106,6 +106,7 @@ private:
     void add_update_banner();
     void show_in_panel(QWidget* widget);
     void hide_from_panel(QWidget* widget);
+    void set_eta_text(const std::string& text);
     void apply_label_colours(QLabel* label, const std::string& text_colour, const std::string& background,
                              int margin_y);
     void run_tick();

@@ -65,6 +65,16 @@ protected:
         return shown;
     }
 
+    // Every line of the label's text is inside its rectangle, wrapped as the label wraps it.
+    static bool reads_whole(QLabel& label) {
+        QApplication::processEvents();
+        const QRect room = label.contentsRect();
+        const int flags = label.wordWrap() ? Qt::TextWordWrap : 0;
+        const QRect needed =
+            label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, label.text());
+        return needed.width() <= room.width() && needed.height() <= room.height();
+    }
+
     static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
         TelemetrySnapshot state = test::job_snapshot(destination);
         state.running = running;
@@ -221,9 +231,20 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     w->update_ui_loop();
     EXPECT_EQ(panel(*w), with({w->eta_label}));
     EXPECT_EQ(w->eta_label->text(), "     Freie Fahrt ohne Auftrag     ");
+    EXPECT_TRUE(reads_whole(*w->eta_label));
+    EXPECT_FALSE(w->eta_label->wordWrap());
     drive(manager, true, "Berlin");
     w->update_ui_loop();
     EXPECT_EQ(panel(*w), with({w->eta_label, w->progress_bar, w->speed_label}));
+    EXPECT_TRUE(reads_whole(*w->eta_label));
+
+    // The longest arrival text is wider than the panel: it wraps and still reads whole.
+    TelemetrySnapshot long_trip = test::job_snapshot("Berlin");
+    long_trip.route_time = 60.0 * (123 * 60 + 59) * long_trip.scale;
+    manager.publish(long_trip);
+    w->update_ui_loop();
+    EXPECT_NE(w->eta_label->text().indexOf("Stunde"), -1);
+    EXPECT_TRUE(reads_whole(*w->eta_label));
 }
 
 TEST_F(MainWindowTest, MenuBarOpensOneDropDownAtATime) {
