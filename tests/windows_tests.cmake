@@ -47,3 +47,7 @@ set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
 # UTF-8 and UTF-16 at the Win32 boundary.
 trelvik_windows_test(test_wide_text platform/test_wide_text.cpp)
 target_link_libraries(test_wide_text PRIVATE GTest::gtest_main)
+
+# The status texts' marks come from an outline font, whatever colour bitmap font the system has.
+trelvik_windows_test(test_status_marks ui/test_status_marks.cpp ui/ui_test_main.cpp)
+target_link_libraries(test_status_marks PRIVATE trelvik_ui)

@@ -59,15 +59,30 @@ void apply_dark_theme(QApplication& app) {
         "QMenu::item:selected { background-color: #474747; }");
 }
 
+namespace {
+
+QStringList ui_font_families() {
+    QStringList families{QFontDatabase::hasFamily("Quicksand")
+                             ? QString("Quicksand")
+                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    // The marks of the status texts come from Windows' emoji font, not from whatever Qt's fallback
+    // finds first: a colour bitmap font there draws nothing, and with it the whole line; and Qt's
+    // GDI engine builds such a font (Noto Color Emoji) from outline metrics it never gets, which
+    // now and then ends the program. Without Segoe UI Emoji the Windows build's own outline font
+    // draws the marks before the fallback gets that far; the Linux build has no such font.
+    // Systems without a named font ignore the name.
+    families << QStringLiteral("Segoe UI Emoji");
+    const int symbols = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/TrelvikSymbole.ttf"));
+    if (symbols >= 0) families << QFontDatabase::applicationFontFamilies(symbols);
+    return families;
+}
+
+}  // namespace
+
 QFont ui_font(int pixel_size, bool bold) {
-    static const QString family = QFontDatabase::hasFamily("Quicksand")
-                                      ? QString("Quicksand")
-                                      : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
-    QFont font(family);
-    // The emoji of the status texts come from Windows' emoji font, not from whatever Qt's fallback
-    // finds first: a colour bitmap font there draws nothing, and with it the whole line. Systems
-    // without the font ignore the name.
-    font.setFamilies({family, QStringLiteral("Segoe UI Emoji")});
+    static const QStringList families = ui_font_families();
+    QFont font(families.first());
+    font.setFamilies(families);
     font.setPixelSize(pixel_size);
     font.setBold(bold);
     return font;
