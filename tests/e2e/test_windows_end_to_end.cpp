@@ -39,8 +39,8 @@ using test::starts_with;
 
 const std::string kSteamId = test::DEMO_STEAM_ID;
 const std::string kUploadEnd = "[INFO] ########################################";
-// Starts of the program that end in Wine 8's start-up crash are tried again, up to this many in all.
-constexpr int kStartAttempts = 4;
+// The update box once ended every other start: the program is started this often with it.
+constexpr int kNewerVersionStarts = 20;
 // Wine names a program's X windows after its executable.
 const std::string kInstance = "trelvik-telemetrie.exe";
 
@@ -182,31 +182,24 @@ protected:
     }
 
     // Starts the unpacked program and waits for its member check, its main window and that many
-    // uploads. Under Wine 8 the program now and then ends with an access violation inside Qt while its
-    // first window is made (README, "Windows"); such a start, ended on its own without any error line
-    // of the program's, is tried again and said so.
+    // uploads.
     void start_program(long uploads) {
-        const auto started = [&] {
-            const auto ready = [&] { return count(kUploadEnd) >= uploads && window(SCRIPT_NAME, 0ms); };
-            return wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
-                   eventually([&] { return ready() || program_run->wait_for_exit(0ms); }, 30s) && ready();
-        };
-        for (int attempt = 1;; ++attempt) {
-            const std::string out = "program-" + std::to_string(attempt) + ".txt";
-            program_run = wine({program.string()}, out);
-            if (started()) return;
-            const auto code = program_run->wait_for_exit(0ms);
-            const auto lines = log();
-            const bool errors = std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
-                return starts_with(line, "[FEHLER]");
-            });
-            ASSERT_TRUE(code && *code != 0 && !errors && attempt < kStartAttempts)
-                << log_text() << output(out);
-            std::cerr << "Das Programm endete unter Wine beim Start von selbst (Code " << *code
-                      << "); noch ein Start\n";
-            std::error_code ec;
-            fs::remove_all(log_folder(), ec);
+        program_run = wine({program.string()}, "program.txt");
+        const auto ready = [&] { return count(kUploadEnd) >= uploads && window(SCRIPT_NAME, 0ms); };
+        ASSERT_TRUE(wait_for_line("[INFO] API_KEY erfolgreich überprüft.", 60s) &&
+                    eventually([&] { return ready() || program_run->wait_for_exit(0ms); }, 30s) && ready())
+            << log_text() << output("program.txt");
+    }
+
+    // Whether the window shows a pixel of that colour (0xRRGGBB) on a grid of 3 pixels.
+    bool shows_colour(Window window, unsigned long colour) {
+        const auto b = desktop.box(window);
+        for (int y = 0; y < b.height; y += 3) {
+            for (int x = 0; x < b.width; x += 3) {
+                if (desktop.pixel(window, x, y) == colour) return true;
+            }
         }
+        return false;
     }
 
     // Clicks a button of the main window by its place in the window as the layout puts it.
@@ -385,6 +378,44 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     desktop.click(*menu, box.width / 2, box.height * 3 / 4);
     EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
     EXPECT_EQ(log().back(), "App wird komplett beendet");
+}
+
+// The portal names a newer version: the box comes while the main window is being built, the driver
+// dismisses it, and the window shows the banner. Each start is a new program on a new log.
+TEST_F(WindowsEndToEnd, NewerVersionBoxIsDismissedAndTheBannerShown) {
+    portal->set_latest_version("9.9.9");
+    for (int start = 1; start <= kNewerVersionStarts; ++start) {
+        SCOPED_TRACE("start " + std::to_string(start));
+        std::error_code ec;
+        fs::remove_all(log_folder(), ec);
+        const std::string out = "newer-" + std::to_string(start) + ".txt";
+        program_run = wine({program.string()}, out);
+        ASSERT_TRUE(wait_for_line("[UPDATE INFO] Ein Update für die Trelvik Telemetrie ist verfügbar!", 60s))
+            << log_text() << output(out);
+        // The window is not shown yet: the one window of that title is the box.
+        const auto box = window(SCRIPT_NAME);
+        ASSERT_TRUE(box) << log_text();
+        click(*box, 10, 10);
+        ASSERT_TRUE(desktop.press_key(XK_Return));
+        std::optional<Window> main_window;
+        ASSERT_TRUE(eventually(
+            [&] {
+                const auto shown = desktop.top_levels(SCRIPT_NAME);
+                if (shown.size() != 1 || shown[0] == *box) return false;
+                main_window = shown[0];
+                return true;
+            },
+            30s))
+            << log_text() << output(out);
+        EXPECT_TRUE(eventually([&] { return shows_colour(*main_window, 0xEE2727); }, 20s)) << log_text();
+        // A few ticks of the window, then the program is still there.
+        std::this_thread::sleep_for(2s);
+        ASSERT_FALSE(program_run->wait_for_exit(0ms)) << log_text() << output(out);
+        EXPECT_FALSE(logged("Die Trelvik Telemetrie hat die neuste Version")) << log_text();
+        program_run->signal(SIGKILL);
+        ASSERT_TRUE(program_run->wait_for_exit(20s));
+        ASSERT_TRUE(eventually([&] { return !window(SCRIPT_NAME, 0ms); }, 20s));
+    }
 }
 
 // A second start of the same program brings the running copy's window back and ends; a killed
