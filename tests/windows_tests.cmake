@@ -19,8 +19,9 @@ endfunction()
 trelvik_windows_test(test_credentials platform/test_credential_store.cpp)
 target_link_libraries(test_credentials PRIVATE GTest::gtest_main)
 
-# Home folder of a user whose name is not ASCII, and the banner's system line.
-trelvik_windows_test(test_system platform/test_system.cpp)
+# Home folder of a user whose name is not ASCII, the banner's system line, paths as shown and the
+# German reasons of Windows' error codes.
+trelvik_windows_test(test_system platform/test_system.cpp platform/test_error_reason.cpp)
 target_link_libraries(test_system PRIVATE GTest::gtest_main)
 
 # The HTTP client over Winsock and Schannel against the servers of http_peer, a Linux program that
@@ -32,8 +33,9 @@ target_link_libraries(test_http PRIVATE trelvik_portal Qt6::Core)
 trelvik_windows_test(test_presence presence/test_presence_transport.cpp)
 target_link_libraries(test_presence PRIVATE trelvik_presence GTest::gtest_main)
 
-# Shared memory: the reader against blocks of the Windows backend and of the Windows simulator.
-trelvik_windows_test(test_telemetry telemetry/test_telemetry_block.cpp)
+# Shared memory: the reader against blocks of the Windows backend and of the Windows simulator; the
+# plugin's copy into a game folder named with "/", as Qt's folder chooser wrote it.
+trelvik_windows_test(test_telemetry telemetry/test_plugin_installer.cpp telemetry/test_telemetry_block.cpp)
 target_link_libraries(test_telemetry PRIVATE trelvik_telemetry GTest::gtest_main)
 target_compile_definitions(test_telemetry PRIVATE TRELVIK_GAMESIM_NAME="$<TARGET_FILE_NAME:trelvik-gamesim>")
 add_dependencies(test_telemetry trelvik-gamesim)

@@ -5,6 +5,7 @@
 #include "core/constants.h"
 #include "core/local_time.h"
 #include "platform/error.h"
+#include "platform/error_reason.h"
 #include "platform/system.h"
 
 namespace trelvik {
@@ -21,8 +22,8 @@ static void create_folder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::create_directories(folder, ec);
     if (!ec && std::filesystem::is_directory(folder, ec)) return;
-    std::string reason = ec ? ec.message() : "ein gleichnamiger Eintrag ist kein Ordner";
-    throw Error("Der Ordner \"" + path_to_utf8(folder) + "\" konnte nicht angelegt werden: " + reason);
+    std::string reason = ec ? platform::error_reason(ec) : "ein gleichnamiger Eintrag ist kein Ordner";
+    throw Error("Der Ordner \"" + shown_path(folder) + "\" konnte nicht angelegt werden: " + reason);
 }
 
 void setup_app_folders(const std::filesystem::path& home, std::chrono::system_clock::time_point start) {
@@ -52,6 +53,11 @@ std::filesystem::path path_from_utf8(const std::string& text) {
 std::string path_to_utf8(const std::filesystem::path& path) {
     std::u8string text = path.u8string();
     return std::string(text.begin(), text.end());
+}
+
+std::string shown_path(const std::filesystem::path& path) {
+    std::filesystem::path preferred = path;
+    return path_to_utf8(preferred.make_preferred());
 }
 
 }  // namespace trelvik

@@ -31,4 +31,8 @@ std::filesystem::path resource_path(const std::string& name);
 std::filesystem::path path_from_utf8(const std::string& text);
 std::string path_to_utf8(const std::filesystem::path& path);
 
+// A path as the user is shown it, in a text, a log line or an entry: with the system's own separator
+// only. Paths chosen in Qt's dialogs and older configuration files use "/" on Windows as well.
+std::string shown_path(const std::filesystem::path& path);
+
 }  // namespace trelvik

@@ -16,6 +16,7 @@
 #include "core/json_parse.h"
 #include "core/logger.h"
 #include "platform/error.h"
+#include "platform/error_reason.h"
 #include "platform/system.h"
 
 namespace trelvik {
@@ -51,6 +52,10 @@ std::optional<Json> read_config_file() {
     return parse_unless_unchanged(*text);
 }
 
+std::string file_failure(const std::filesystem::path& file, const std::string& reason) {
+    return "'" + shown_path(file) + "': " + reason;
+}
+
 void write_file_atomically(const std::filesystem::path& target, const std::string& content) {
     static std::atomic<unsigned> counter{0};
     static const unsigned salt = std::random_device{}();
@@ -65,8 +70,8 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
             int code = errno;
             std::error_code ignored;
             std::filesystem::remove(temp, ignored);
-            throw Error((code ? std::generic_category().message(code) : std::string("Schreibfehler")) +
-                        ": '" + path_to_utf8(temp) + "'");
+            // The temporary file is ours; the user knows the file it stands in for.
+            throw Error(file_failure(target, code ? platform::errno_reason(code) : "Schreibfehler"));
         }
     }
     platform::sync_file(temp);
@@ -79,7 +84,7 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
     }
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
-    throw Error(ec.message() + ": '" + path_to_utf8(target) + "'");
+    throw Error(file_failure(target, platform::error_reason(ec)));
 }
 
 }  // namespace

@@ -6,11 +6,11 @@
 #include <fstream>
 #include <mutex>
 #include <string>
-#include <system_error>
 
 #include "core/app_paths.h"
 #include "core/local_time.h"
 #include "core/text.h"
+#include "platform/error_reason.h"
 
 namespace trelvik {
 
@@ -40,8 +40,8 @@ void create_logger(std::string_view msg) {
     }
     if (!file) {
         int code = errno;
-        std::string error = (code ? std::generic_category().message(code) : std::string("Schreibfehler")) +
-                            ": '" + path_to_utf8(LOG_FILE) + "'";
+        std::string error =
+            "'" + shown_path(LOG_FILE) + "': " + (code ? platform::errno_reason(code) : "Schreibfehler");
         std::string line = "[LOGGER FEHLER] " + error + ": " + text + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);

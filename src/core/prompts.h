@@ -10,10 +10,11 @@ namespace trelvik {
 class Prompts {
 public:
     virtual ~Prompts() = default;
-    // A folder chooser; nothing when the user cancels.
+    // Choosers give paths as the user is shown them (shown_path), and nothing when the user cancels.
+    // A folder chooser.
     virtual std::optional<std::string> choose_folder(const std::string& title) = 0;
-    // A save-file chooser; nothing when the user cancels. The filter reads "Textdateien (*.txt)";
-    // default_suffix ("txt") is added to a typed name that has no suffix.
+    // A save-file chooser. The filter reads "Textdateien (*.txt)"; default_suffix ("txt") is added
+    // to a typed name that has no suffix.
     virtual std::optional<std::string> choose_save_file(const std::string& title,
                                                         const std::string& initial_name,
                                                         const std::string& default_suffix,

@@ -211,7 +211,7 @@ HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
     if (error == QNetworkReply::SslHandshakeFailedError && !certificate_errors.isEmpty())
         throw Error(certificate_refusal(certificate_errors, peer_certificate));
     if (error == QNetworkReply::NoError) throw Error("Ungültige HTTP-Antwort: kein Status");
-    throw Error(network_failure(error, reply.errorString(), exchange.authority, status.isValid()));
+    throw Error(network_failure(error, exchange.authority, status.isValid()));
 }
 
 // The request on the calling thread, waited for in a local event loop until the answer is whole or

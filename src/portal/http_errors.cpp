@@ -52,17 +52,19 @@ std::string certificate_refusal(const QList<QSslError>& errors, const QSslCertif
                 reason = "der Server zeigt keines";
                 break;
             default:
-                // Rarer reasons keep Qt's English text, so that they can still be told apart.
-                reason = "nicht prüfbar (" + first.errorString().toStdString() + ")";
+                // Rarer reasons keep Qt's number, so that they can still be told apart.
+                reason = "nicht prüfbar (Zertifikatsfehler " +
+                         std::to_string(static_cast<int>(first.error())) + ")";
                 break;
         }
     }
     return "Zertifikat abgelehnt: " + reason;
 }
 
-std::string network_failure(QNetworkReply::NetworkError error, const QString& qt_text,
-                            const std::string& authority, bool answer_started) {
-    const std::string detail = qt_text.toStdString();
+std::string network_failure(QNetworkReply::NetworkError error, const std::string& authority,
+                            bool answer_started) {
+    // Qt's own texts are English; reasons without a German text here keep Qt's number.
+    const std::string number = " (Netzwerkfehler " + std::to_string(static_cast<int>(error)) + ")";
     switch (error) {
         case QNetworkReply::ConnectionRefusedError:
             return "Verbindung zu " + authority + " fehlgeschlagen: Verbindung abgelehnt";
@@ -75,25 +77,29 @@ std::string network_failure(QNetworkReply::NetworkError error, const QString& qt
             return answer_started ? "Verbindung vor dem Ende der Antwort geschlossen"
                                   : "Verbindung ohne Antwort geschlossen";
         case QNetworkReply::SslHandshakeFailedError:
-            return "TLS-Verbindung zu " + authority + " fehlgeschlagen: " + detail;
+            return "TLS-Verbindung zu " + authority +
+                   " fehlgeschlagen: Aushandlung der Verschlüsselung gescheitert";
         case QNetworkReply::TemporaryNetworkFailureError:
         case QNetworkReply::NetworkSessionFailedError:
             return "Verbindung zu " + authority + " fehlgeschlagen: Netzwerk nicht verfügbar";
+        case QNetworkReply::OperationCanceledError:
+            return "Anfrage an " + authority + " abgebrochen";
         case QNetworkReply::ProxyConnectionRefusedError:
         case QNetworkReply::ProxyNotFoundError:
-            return "Proxy nicht erreichbar: " + detail;
+            return "Proxy nicht erreichbar" + number;
         case QNetworkReply::ProxyConnectionClosedError:
             return "Proxy hat die Verbindung geschlossen";
         case QNetworkReply::ProxyTimeoutError:
             return "Proxy antwortet nicht";
         case QNetworkReply::ProxyAuthenticationRequiredError:
             return "Proxy verlangt eine Anmeldung";
-        case QNetworkReply::ProtocolFailure:
         case QNetworkReply::ProtocolUnknownError:
+            return "Ungültige Adresse: Protokoll nicht unterstützt";
+        case QNetworkReply::ProtocolFailure:
         case QNetworkReply::ProtocolInvalidOperationError:
-            return "Ungültige HTTP-Antwort: " + detail;
+            return "Ungültige HTTP-Antwort" + number;
         default:
-            return "Anfrage an " + authority + " fehlgeschlagen: " + detail;
+            return "Anfrage an " + authority + " fehlgeschlagen" + number;
     }
 }
 

@@ -23,7 +23,7 @@ std::string certificate_refusal(const QList<QSslError>& errors, const QSslCertif
 
 // A request that ended without an answer. authority is "host:port"; answer_started tells whether the
 // status line had arrived.
-std::string network_failure(QNetworkReply::NetworkError error, const QString& qt_text,
-                            const std::string& authority, bool answer_started);
+std::string network_failure(QNetworkReply::NetworkError error, const std::string& authority,
+                            bool answer_started);
 
 }  // namespace trelvik

@@ -7,6 +7,7 @@
 
 #include "core/app_paths.h"
 #include "core/logger.h"
+#include "platform/error_reason.h"
 
 namespace trelvik {
 
@@ -28,14 +29,14 @@ bool install_scs_telemetry_dll_from(const std::filesystem::path& source, const s
     std::error_code ec;
     std::filesystem::create_directories(plugin_folder, ec);
     if (ec) {
-        create_logger("[FEHLER] Plugin-Ordner " + path_to_utf8(plugin_folder) +
-                      " konnte nicht angelegt werden: " + ec.message());
+        create_logger("[FEHLER] Plugin-Ordner " + shown_path(plugin_folder) +
+                      " konnte nicht angelegt werden: " + platform::error_reason(ec));
         return false;
     }
 
     const std::filesystem::path target = plugin_folder / "scs-telemetry.dll";
     if (!std::filesystem::is_regular_file(source, ec)) {
-        create_logger("[WARNUNG] Plugin: '" + path_to_utf8(source) + "' existiert nicht!");
+        create_logger("[WARNUNG] Plugin: '" + shown_path(source) + "' existiert nicht!");
         return false;
     }
     if (std::filesystem::is_regular_file(target, ec)) return true;
@@ -43,10 +44,11 @@ bool install_scs_telemetry_dll_from(const std::filesystem::path& source, const s
     // skip_existing: a plugin that appeared meanwhile is never overwritten.
     std::filesystem::copy_file(source, target, std::filesystem::copy_options::skip_existing, ec);
     if (ec) {
-        create_logger("[FEHLER] Kopieren des Plugin nicht möglich: " + ec.message());
+        create_logger("[FEHLER] Kopieren des Plugin nicht möglich: '" + shown_path(target) +
+                      "': " + platform::error_reason(ec));
         return false;
     }
-    create_logger("[INFO] scs-telemetry.dll wurde nach " + path_to_utf8(plugin_folder) + " kopiert.");
+    create_logger("[INFO] scs-telemetry.dll wurde nach " + shown_path(plugin_folder) + " kopiert.");
     return true;
 }
 

@@ -19,6 +19,7 @@
 #include "core/qt_text.h"
 #include "core/text.h"
 #include "platform/error.h"
+#include "platform/error_reason.h"
 #include "platform/utf8.h"
 #include "ui/theme.h"
 
@@ -58,8 +59,37 @@ Decoded decode_log_bytes(std::string bytes) {
     return decoded;
 }
 
+std::string qt_file_reason(QFileDevice::FileError error) {
+    switch (error) {
+        case QFileDevice::OpenError:
+            return "lässt sich nicht öffnen";
+        case QFileDevice::ReadError:
+            return "Lesefehler";
+        case QFileDevice::PositionError:
+            return "Stelle in der Datei nicht erreichbar";
+        case QFileDevice::PermissionsError:
+            return "Zugriff verweigert";
+        case QFileDevice::ResourceError:
+            return "zu wenig Systemressourcen";
+        default:
+            return "Dateifehler " + std::to_string(static_cast<int>(error));
+    }
+}
+
+// Qt's own texts are English: the file system's reason where it has one, else Qt's kind of error.
 std::string file_error(const QFile& file) {
-    return file.errorString().toStdString() + ": '" + file.fileName().toStdString() + "'";
+    const std::filesystem::path path = path_from_utf8(file.fileName().toStdString());
+    std::error_code ec;
+    const auto status = std::filesystem::status(path, ec);
+    std::string reason;
+    if (ec) {
+        reason = platform::error_reason(ec);
+    } else if (!std::filesystem::exists(status)) {
+        reason = platform::error_reason(std::make_error_code(std::errc::no_such_file_or_directory));
+    } else {
+        reason = qt_file_reason(file.error());
+    }
+    return "'" + shown_path(path) + "': " + reason;
 }
 
 // Fewer bytes than asked when the file shrank meanwhile.
@@ -194,8 +224,12 @@ void LogWindow::export_log() {
         std::error_code ec;
         std::filesystem::copy_file(file_, path_from_utf8(*target),
                                    std::filesystem::copy_options::overwrite_existing, ec);
-        if (ec) throw Error(ec.message() + ": '" + path_to_utf8(file_) + "' -> '" + *target + "'");
-        prompts_.show_info("Erfolg", "Log Datei exportiert nach:\n" + *target);
+        if (ec) {
+            throw Error("Kopieren von '" + shown_path(file_) + "' nach '" +
+                        shown_path(path_from_utf8(*target)) +
+                        "' nicht möglich: " + platform::error_reason(ec));
+        }
+        prompts_.show_info("Erfolg", "Log Datei exportiert nach:\n" + shown_path(path_from_utf8(*target)));
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Fehler beim Exportieren des Log Datei: ") + e.what());
     }

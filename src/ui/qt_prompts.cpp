@@ -1,5 +1,7 @@
 #include "ui/qt_prompts.h"
 
+#include "core/app_paths.h"
+
 #include <QFileDialog>
 #include <QMessageBox>
 #include <QString>
@@ -10,7 +12,7 @@ std::optional<std::string> QtPrompts::choose_folder(const std::string& title) {
     QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title), QString(),
                                                        QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
-    return folder.toStdString();
+    return shown_path(path_from_utf8(folder.toStdString()));
 }
 
 std::optional<std::string> QtPrompts::choose_save_file(const std::string& title,
@@ -24,7 +26,7 @@ std::optional<std::string> QtPrompts::choose_save_file(const std::string& title,
     dialog.setFileMode(QFileDialog::AnyFile);
     dialog.setDefaultSuffix(QString::fromStdString(default_suffix));
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return std::nullopt;
-    return dialog.selectedFiles().front().toStdString();
+    return shown_path(path_from_utf8(dialog.selectedFiles().front().toStdString()));
 }
 
 void QtPrompts::show_error(const std::string& title, const std::string& text) {

@@ -9,6 +9,7 @@
 
 #include <array>
 
+#include "core/app_paths.h"
 #include "core/numfmt.h"
 #include "core/qt_text.h"
 #include "ui/theme.h"
@@ -29,6 +30,15 @@ constexpr std::array<PathRow, 3> kRows{{
 
 // Rows 0 and 1 stay empty; the paths start on row 2.
 constexpr int kFirstRow = 2;
+
+// Files of earlier versions may hold a folder with "/" on Windows; the entry shows it as the system
+// writes it, and Save stores it so.
+std::string entry_text(const Json& config, const std::string& key) {
+    auto value = config.find(key);
+    if (value == config.end()) return "";
+    if (!value->is_string()) return value_text(*value);
+    return shown_path(path_from_utf8(value->get<std::string>()));
+}
 
 }  // namespace
 
@@ -55,8 +65,7 @@ SettingsDialog::SettingsDialog(QWidget* main_window, Prompts& prompts)
         label->setContentsMargins(0, 5, 0, 5);
         grid->addWidget(label, row, 0, Qt::AlignLeft);
 
-        auto value = config_data.find(path_row.key);
-        auto* entry = new QLineEdit(value == config_data.end() ? QString() : q(value_text(*value)), this);
+        auto* entry = new QLineEdit(q(entry_text(config_data, path_row.key)), this);
         entry->setStyleSheet("margin: 0px 5px;");
         grid->addWidget(entry, row, 1, 1, 2);
         path_entries[path_row.key] = entry;

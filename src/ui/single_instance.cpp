@@ -95,7 +95,7 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds bound) {
             return Start::running;
         }
         if (lock_->error() != QLockFile::LockFailedError) {
-            problem_ = "Sperrdatei " + path_to_utf8(place_->lock_file) + " nicht anlegbar";
+            problem_ = "Sperrdatei " + shown_path(place_->lock_file) + " nicht anlegbar";
             return Start::running;
         }
         if (ask_running_copy(deadline)) return Start::handed_over;

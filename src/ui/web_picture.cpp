@@ -23,6 +23,20 @@ bool is_web_url(const std::string& url) {
     return scheme == "http" || scheme == "https";
 }
 
+// Qt's own texts are English.
+std::string image_reader_reason(QImageReader::ImageReaderError error) {
+    switch (error) {
+        case QImageReader::UnsupportedFormatError:
+            return "kein bekanntes Bildformat";
+        case QImageReader::InvalidDataError:
+            return "beschädigte Bilddaten";
+        case QImageReader::DeviceError:
+            return "Lesefehler";
+        default:
+            return "Bildfehler " + std::to_string(static_cast<int>(error));
+    }
+}
+
 }  // namespace
 
 QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule rule) {
@@ -36,7 +50,7 @@ QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule r
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer);
     const QImage image = reader.read();
-    if (image.isNull()) throw Error("Bild nicht lesbar: " + reader.errorString().toStdString());
+    if (image.isNull()) throw Error("Bild nicht lesbar: " + image_reader_reason(reader.error()));
     return image;
 }
 

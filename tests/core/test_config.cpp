@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
 #include <atomic>
+#include <csignal>
+#include <functional>
 #include <thread>
 
 #include "core/app_paths.h"
@@ -107,20 +111,58 @@ TEST_F(ConfigTest, LoadLogsOnlyWhenTheFileExists) {
     EXPECT_EQ(log_messages(), kLoaded);
 }
 
-TEST_F(ConfigTest, FailedSaveIsLoggedAndTheCallerGoesOn) {
-    // A folder in the file's place makes the exchange fail.
-    std::filesystem::create_directories(CONFIG_FILE / "blocked");
-    save_config(Json{{"a", 1}});
-    auto log = log_messages();
-    ASSERT_EQ(log.size(), 1u);
-    EXPECT_EQ(log[0].rfind("[FEHLER] Fehler beim Speichern der Config: ", 0), 0u) << log[0];
-    std::vector<std::string> leftovers;
-    for (auto& entry : std::filesystem::directory_iterator(APP_FOLDER)) {
-        if (entry.path().filename() != "logs" && entry.path().filename() != "config.json") {
-            leftovers.push_back(entry.path().filename().string());
+// Failures that stop root as well as a user. The line names the file the user knows, with the
+// reason in German, and the file keeps what it held.
+TEST_F(ConfigTest, FailedSaveNamesConfigJsonAndKeepsTheFile) {
+    struct Case {
+        const char* name;
+        std::function<void()> block;  // makes the next save fail
+        std::function<void()> unblock;
+        std::string reason;
+        std::string kept;
+    };
+    rlimit file_size{};
+    getrlimit(RLIMIT_FSIZE, &file_size);
+    const Case cases[] = {
+        {"folder in the file's place",  // the exchange fails
+         [] { std::filesystem::create_directories(CONFIG_FILE / "blocked"); },
+         [] { std::filesystem::remove_all(CONFIG_FILE); }, "ist ein Ordner", ""},
+        // A file size limit stands in for a full disk: the new file cannot be written.
+        {"new file cannot be written",
+         [&file_size] {
+             std::signal(SIGXFSZ, SIG_IGN);
+             rlimit limit = file_size;
+             limit.rlim_cur = 64 * 1024;
+             setrlimit(RLIMIT_FSIZE, &limit);
+         },
+         [&file_size] {
+             setrlimit(RLIMIT_FSIZE, &file_size);
+             std::signal(SIGXFSZ, SIG_DFL);
+         },
+         "Datei zu groß", "{\n    \"alt\": 1\n}"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LOG_FILE);
+        if (!c.kept.empty()) save_config(Json{{"alt", 1}});
+        std::filesystem::remove(LOG_FILE);
+        c.block();
+        save_config(Json{{"a", std::string(128 * 1024, 'x')}});
+        c.unblock();
+
+        EXPECT_EQ(log_messages(), std::vector<std::string>{"[FEHLER] Fehler beim Speichern der Config: '" +
+                                                           path_to_utf8(CONFIG_FILE) + "': " + c.reason});
+        if (!c.kept.empty()) {
+            EXPECT_EQ(read_file(CONFIG_FILE), c.kept);
         }
+        std::vector<std::string> leftovers;
+        for (auto& entry : std::filesystem::directory_iterator(APP_FOLDER)) {
+            if (entry.path().filename() != "logs" && entry.path().filename() != "config.json") {
+                leftovers.push_back(entry.path().filename().string());
+            }
+        }
+        EXPECT_TRUE(leftovers.empty()) << "temporary file left behind: " << leftovers.front();
     }
-    EXPECT_TRUE(leftovers.empty()) << "temporary file left behind: " << leftovers.front();
 }
 
 TEST_F(ConfigTest, ReadersNeverSeeAHalfWrittenFile) {

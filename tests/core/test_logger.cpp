@@ -69,7 +69,9 @@ TEST_F(LoggerTest, RemovedLogsFolderCostsOnlyTheEntry) {
     create_logger("[INFO] verloren");
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("[INFO] verloren\n"), std::string::npos);
-    EXPECT_TRUE(std::regex_search(out, std::regex(R"(\n\[LOGGER FEHLER\] .+: \[INFO\] verloren\n$)"))) << out;
+    const std::string failure = "[LOGGER FEHLER] '" + path_to_utf8(LOG_FILE) +
+                                "': Datei oder Ordner nicht gefunden: [INFO] verloren\n";
+    EXPECT_TRUE(out.ends_with("[INFO] verloren\n" + failure)) << out;
 
     // The next entry tries the file again.
     std::filesystem::create_directories(LOGS_FOLDER);

@@ -54,6 +54,21 @@ TEST(HomeFolder, HoldsTheProgramsFoldersLogAndConfiguration) {
     fs::remove_all(folder, ec);
 }
 
+// Paths from Qt's dialogs and older configuration files come with "/" on Windows too; shown, they
+// use the system's separator only.
+TEST(ShownPath, UsesTheSystemsSeparator) {
+#ifdef _WIN32
+    EXPECT_EQ(shown_path(path_from_utf8("C:/Program Files (x86)/Steam") / "bin" / "win_x64"),
+              "C:\\Program Files (x86)\\Steam\\bin\\win_x64");
+    EXPECT_EQ(shown_path(path_from_utf8("//Server/Freigabe/Spiele")), "\\\\Server\\Freigabe\\Spiele");
+#else
+    EXPECT_EQ(shown_path(path_from_utf8("/home/jürgen/.steam") / "bin"), "/home/jürgen/.steam/bin");
+    // A backslash is a character of the name here.
+    EXPECT_EQ(shown_path(path_from_utf8("/tmp/a\\b")), "/tmp/a\\b");
+#endif
+    EXPECT_EQ(shown_path(path_from_utf8("notset")), "notset");
+}
+
 TEST(SystemBanner, NamesTheSystemAndThePointerWidth) {
     const std::string text = system_banner_text();
     static const std::regex line(R"((Windows (\d+|\d+\.\d+|Vista)|Linux \S+) \(64bit\))");

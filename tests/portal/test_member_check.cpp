@@ -44,6 +44,7 @@ TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
         std::string box;
         Json rank, uid;
         std::string key;
+        std::string error = {};  // the Auth03 cases' "{error}"
     };
     const std::vector<std::string> not_member = {
         "[WARNUNG] API_KEY ungültig #01", "[WARNUNG] SteamID konnte keinem Mitglied zugeordnet werden",
@@ -77,18 +78,26 @@ TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
          "Alt",
          0,
          "alter-schluessel"},
-        {"not JSON", 200, "<html>Wartung</html>", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel"},
-        {"list instead of object", 200, "[1,2]", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel"},
+        {"not JSON", 200, "<html>Wartung</html>", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel",
+         "Antwort ist kein gültiges JSON: Syntaxfehler in Zeile 1, Spalte 1"},
+        {"syntax error on the second line", 200, "{\n  \"status\": ok\n}", kAuth03Lines, kAuth03Box, "Alt", 0,
+         "alter-schluessel", "Antwort ist kein gültiges JSON: Syntaxfehler in Zeile 2, Spalte 13"},
+        {"cut short", 200, R"({"status":"ok",)", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel",
+         "Antwort ist kein gültiges JSON: vorzeitiges Ende in Zeile 1, Spalte 16"},
+        {"empty", 200, "", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel",
+         "Antwort ist kein gültiges JSON: kein Inhalt"},
+        {"list instead of object", 200, "[1,2]", kAuth03Lines, kAuth03Box, "Alt", 0, "alter-schluessel",
+         "Antwort ist kein JSON-Objekt"},
         {"invalid UTF-8", 200, "{\"status\":\"ok\",\"api_key\":\"\xff\"}", kAuth03Lines, kAuth03Box, "Alt", 0,
-         "alter-schluessel"},
+         "alter-schluessel", "Antwort ist kein gültiges JSON: ungültiges UTF-8 in Zeile 1, Spalte 27"},
         {"number out of range", 200, R"({"status":"ok","api_key":"k","uID":1e999})", kAuth03Lines, kAuth03Box,
-         "Alt", 0, "alter-schluessel"},
+         "Alt", 0, "alter-schluessel", "Antwort ist kein gültiges JSON: Zahl außerhalb des Wertebereichs"},
         {"key of the wrong type", 200, R"({"status":"ok","api_key":12345})", kAuth03Lines, kAuth03Box, "Alt",
-         0, "alter-schluessel"},
+         0, "alter-schluessel", "Die Antwort enthält keinen API_KEY"},
         {"key missing", 200, R"({"status":"ok","rank":"R"})", kAuth03Lines, kAuth03Box, "Alt", 0,
-         "alter-schluessel"},
+         "alter-schluessel", "Die Antwort enthält keinen API_KEY"},
         {"rank is an object", 200, R"({"status":"ok","api_key":"k","rank":{"a":1}})", kAuth03Lines,
-         kAuth03Box, "Alt", 0, "alter-schluessel"},
+         kAuth03Box, "Alt", 0, "alter-schluessel", "Unerwarteter Wert für \"rank\" in der Antwort"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -109,8 +118,7 @@ TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
         if (c.box == kAuth03Box) {
             ASSERT_EQ(rest.size(), 4u);
             EXPECT_EQ(std::vector<std::string>(rest.begin(), rest.begin() + 2), c.log);
-            EXPECT_EQ(rest[2].rfind("[FEHLER] Fehlermeldung: ", 0), 0u) << rest[2];
-            EXPECT_GT(rest[2].size(), std::string("[FEHLER] Fehlermeldung: ").size());
+            EXPECT_EQ(rest[2], "[FEHLER] Fehlermeldung: " + c.error);
             EXPECT_EQ(rest[3], "[INFO] Config gespeichert");
         } else {
             EXPECT_EQ(rest, c.log);

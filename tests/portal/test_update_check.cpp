@@ -43,7 +43,18 @@ TEST_F(UpdateCheckTest, AnswersAndWhatTheUserIsTold) {
         {"only white space", 200, R"({"latest_version":"  \t"})", false, {kNewest}},
         {"member missing", 200, R"({"version":"2.0"})", false, failed},
         {"not a text", 200, R"({"latest_version":1.1})", false, failed},
-        {"not JSON", 200, "Wartungsarbeiten", false, failed},
+        {"not JSON",
+         200,
+         "Wartungsarbeiten",
+         false,
+         {"[FEHLER] Update Check fehlgeschlagen",
+          "[FEHLER] - Antwort ist kein gültiges JSON: Syntaxfehler in Zeile 1, Spalte 1", kNewest}},
+        {"cut short",
+         200,
+         "{\"latest_version\":\n\"1.0",
+         false,
+         {"[FEHLER] Update Check fehlgeschlagen",
+          "[FEHLER] - Antwort ist kein gültiges JSON: vorzeitiges Ende in Zeile 2, Spalte 5", kNewest}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

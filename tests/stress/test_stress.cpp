@@ -565,7 +565,7 @@ TEST_F(PortalCallerFaults, BrokenAnswersEndOnTheFailurePathWithTheirLogLines) {
         {"100 MiB without length", huge_body(false), "Antwort zu groß"},
         {"100 MiB announced", huge_body(true), "Antwort zu groß"},
         {"closes without answer", close_without_answer, "ohne Antwort geschlossen"},
-        {"invalid UTF-8", invalid_utf8, "ill-formed UTF-8"},
+        {"invalid UTF-8", invalid_utf8, "kein gültiges JSON: ungültiges UTF-8 in Zeile 1, Spalte "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -324,7 +324,8 @@ TEST_F(FleetWindowTest, FailedAnswersShowTheirErrorAndNeverReload) {
     const Case cases[] = {
         {500, R"({"trucks":[{"name":"A"}]})", "Fehler: HTTP-Fehler 500"},
         {404, "", "Fehler: HTTP-Fehler 404"},
-        {200, "<html>Wartung</html>", "Fehler: Antwort ist kein gültiges JSON"},
+        {200, "<html>Wartung</html>",
+         "Fehler: Antwort ist kein gültiges JSON: Syntaxfehler in Zeile 1, Spalte 1"},
         {200, R"([{"name":"A"}])", "Fehler: Antwort ist kein JSON-Objekt"},
         {200, R"({"trucks":{"name":"A"}})", "Fehler: \"trucks\" ist keine Liste"},
     };

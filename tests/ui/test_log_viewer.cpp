@@ -181,10 +181,13 @@ TEST_F(LogViewerTest, FailedRefreshWarnsKeepsTheBoxAndGoesOn) {
     struct Case {
         const char* name;
         std::function<void(const std::filesystem::path&)> damage;
+        std::string error;
     };
     const Case cases[] = {
-        {"file removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); }},
-        {"not UTF-8", [](const std::filesystem::path& file) { append_file(file, "kaputt \xff\xfe\n"); }},
+        {"file removed", [](const std::filesystem::path& file) { std::filesystem::remove(file); },
+         "'" + path_to_utf8(shown) + "': Datei oder Ordner nicht gefunden"},
+        {"not UTF-8", [](const std::filesystem::path& file) { append_file(file, "kaputt \xff\xfe\n"); },
+         "Die Datei ist kein gültiger UTF-8-Text"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -198,7 +201,7 @@ TEST_F(LogViewerTest, FailedRefreshWarnsKeepsTheBoxAndGoesOn) {
         auto lines = warnings();
         ASSERT_EQ(lines.size(), 2u);
         for (const std::string& line : lines)
-            EXPECT_EQ(line.rfind("[WARNUNG] Fehler beim Aktualisieren des Logs: ", 0), 0u) << line;
+            EXPECT_EQ(line, "[WARNUNG] Fehler beim Aktualisieren des Logs: " + c.error);
         EXPECT_EQ(box(window), "[INFO] eins\n");
         EXPECT_TRUE(window->refresh_timer->isActive());
         window->close();
@@ -251,9 +254,11 @@ TEST_F(LogViewerTest, ExportCopiesTheFileAsItIsNow) {
             EXPECT_TRUE(prompts.shown.empty());
             auto lines = warnings();
             if (c.chosen) {
-                ASSERT_EQ(lines.size(), 1u);
-                EXPECT_EQ(lines[0].rfind("[FEHLER] Fehler beim Exportieren des Log Datei: ", 0), 0u)
-                    << lines[0];
+                EXPECT_EQ(lines, std::vector<std::string>{
+                                     "[FEHLER] Fehler beim Exportieren des Log Datei: "
+                                     "Kopieren von '" +
+                                     path_to_utf8(shown) + "' nach '" + path_to_utf8(*c.chosen) +
+                                     "' nicht möglich: Datei oder Ordner nicht gefunden"});
             } else {
                 EXPECT_TRUE(lines.empty());
             }

@@ -49,6 +49,20 @@ QKeychain::Job* new_job(JobKind kind, const std::string& secret) {
     return new QKeychain::DeletePasswordJob(kService);
 }
 
+// QtKeychain's and the Secret Service's own texts are English.
+std::string keychain_reason(QKeychain::Error error) {
+    switch (error) {
+        case QKeychain::NoBackendAvailable:
+            return "kein Schlüsselbund-Dienst vorhanden";
+        case QKeychain::CouldNotDeleteEntry:
+            return "Eintrag nicht löschbar";
+        case QKeychain::NotImplemented:
+            return "vom Schlüsselbund-Dienst nicht unterstützt";
+        default:
+            return "Fehler " + std::to_string(static_cast<int>(error)) + " des Schlüsselbund-Dienstes";
+    }
+}
+
 Answer answer_of(QKeychain::Job& job) {
     switch (job.error()) {
         case QKeychain::NoError: {
@@ -61,9 +75,9 @@ Answer answer_of(QKeychain::Job& job) {
             return {Answer::Status::not_found, {}, {}};
         case QKeychain::AccessDenied:
         case QKeychain::AccessDeniedByUser:
-            return {Answer::Status::denied, {}, job.errorString().toStdString()};
+            return {Answer::Status::denied, {}, {}};
         default:
-            return {Answer::Status::failed, {}, job.errorString().toStdString()};
+            return {Answer::Status::failed, {}, keychain_reason(job.error())};
     }
 }
 

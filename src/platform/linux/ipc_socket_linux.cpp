@@ -1,6 +1,7 @@
 #include "platform/ipc_socket.h"
 
 #include "platform/error.h"
+#include "platform/error_reason.h"
 #include "platform/linux/unique_fd.h"
 
 #include <poll.h>
@@ -13,7 +14,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <system_error>
 #include <utility>
 
 namespace trelvik::platform {
@@ -23,8 +23,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 [[noreturn]] void fail(const char* what, int code) {
-    throw Error(std::string("Discord-Verbindung: ") + what + " (" + std::generic_category().message(code) +
-                ")");
+    throw Error(std::string("Discord-Verbindung: ") + what + " (" + errno_reason(code) + ")");
 }
 
 

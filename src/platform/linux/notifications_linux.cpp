@@ -15,7 +15,7 @@ void show_desktop_notification(const std::string& app_name, const std::string& t
                                const std::string& message, const std::string& icon_path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
-        throw Error("Benachrichtigungsdienst nicht erreichbar: " + bus.lastError().message().toStdString());
+        throw Error("Benachrichtigungsdienst nicht erreichbar: keine Sitzungsverbindung (D-Bus)");
 
     QDBusMessage request =
         QDBusMessage::createMethodCall("org.freedesktop.Notifications", "/org/freedesktop/Notifications",
@@ -30,7 +30,8 @@ void show_desktop_notification(const std::string& app_name, const std::string& t
             << QVariantMap() << kShortDisplay;
     const QDBusMessage reply = bus.call(request, QDBus::Block, 2000);
     if (reply.type() != QDBusMessage::ReplyMessage)
-        throw Error("Benachrichtigung fehlgeschlagen: " + reply.errorMessage().toStdString());
+        // D-Bus's message is English; the error's name says which it was.
+        throw Error("Benachrichtigung fehlgeschlagen (" + reply.errorName().toStdString() + ")");
 }
 
 }  // namespace trelvik::platform

@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "platform/error.h"
+#include "platform/error_reason.h"
 
 namespace trelvik::platform {
 
@@ -55,7 +56,7 @@ public:
 
 private:
     [[noreturn]] static void fail(const std::string& name, const char* what) {
-        throw Error("Shared Memory \"" + name + "\" " + what + ": " + std::strerror(errno));
+        throw Error("Shared Memory \"" + name + "\" " + what + ": " + errno_reason(errno));
     }
 
     int fd_ = -1;
@@ -94,7 +95,7 @@ private:
         const int error = errno;
         if (fd_ >= 0) ::close(fd_);
         if (created_) ::shm_unlink(name_.c_str());
-        throw Error("Shared Memory \"" + name_ + "\" " + what + ": " + std::strerror(error));
+        throw Error("Shared Memory \"" + name_ + "\" " + what + ": " + errno_reason(error));
     }
 
     std::string name_;

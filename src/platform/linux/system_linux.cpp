@@ -1,6 +1,7 @@
 #include "platform/system.h"
 
 #include "platform/error.h"
+#include "platform/error_reason.h"
 #include "platform/linux/unique_fd.h"
 
 #include <fcntl.h>
@@ -11,7 +12,6 @@
 
 #include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 namespace trelvik::platform {
@@ -50,17 +50,17 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
     const int fd = file.get();
     if (fd < 0) {
         if (errno == ENOENT || errno == ENOTDIR) return std::nullopt;
-        throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+        throw Error("nicht lesbar: " + errno_reason(errno));
     }
     struct stat info {};
-    if (::fstat(fd, &info) != 0) throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+    if (::fstat(fd, &info) != 0) throw Error("nicht lesbar: " + errno_reason(errno));
     if (!S_ISREG(info.st_mode)) return std::nullopt;
     std::string text;
     char chunk[16 * 1024];
     for (;;) {
         ssize_t got = ::read(fd, chunk, sizeof chunk);
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) throw Error(std::string("nicht lesbar: ") + std::strerror(errno));
+        if (got < 0) throw Error("nicht lesbar: " + errno_reason(errno));
         if (got == 0) return text;
         text.append(chunk, static_cast<std::size_t>(got));
         if (text.size() > max_bytes) throw Error("Datei zu groß");
