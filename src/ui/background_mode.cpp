@@ -11,12 +11,23 @@
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
+#include "core/qt_text.h"
 #include "platform/error.h"
 #include "platform/notifications.h"
 #include "ui/main_window.h"
 #include "ui/theme.h"
 
 namespace trelvik {
+namespace {
+
+// A short toast, as the desktop service's is.
+constexpr int kToastMs = 7000;
+
+std::string background_message() {
+    return std::string("Die ") + SCRIPT_NAME + " läuft im Hintergrund weiter";
+}
+
+}  // namespace
 
 void TelemetryUI::on_close() {
     showMinimized();
@@ -26,23 +37,23 @@ void TelemetryUI::on_close() {
     // is logged and the icon comes all the same.
     QPointer<TelemetryUI> self(this);
     std::thread([self] {
+        bool balloon = false;
         try {
-            platform::show_desktop_notification(
-                SCRIPT_NAME, SCRIPT_NAME, std::string("Die ") + SCRIPT_NAME + " läuft im Hintergrund weiter",
-                path_to_utf8(resource_path("logo.ico")));
+            balloon = !platform::show_desktop_notification(SCRIPT_NAME, SCRIPT_NAME, background_message(),
+                                                           path_to_utf8(resource_path("logo.ico")));
         } catch (const std::exception& e) {
             create_logger(std::string("[WARNUNG] Hinweis konnte nicht angezeigt werden: ") + e.what());
         }
         QMetaObject::invokeMethod(
             qApp,
-            [self] {
-                if (self) self->show_tray_icon();
+            [self, balloon] {
+                if (self) self->show_tray_icon(balloon);
             },
             Qt::QueuedConnection);
     }).detach();
 }
 
-void TelemetryUI::show_tray_icon() {
+void TelemetryUI::show_tray_icon(bool with_toast) {
     if (quitting) return;
     try {
         if (!QSystemTrayIcon::isSystemTrayAvailable())
@@ -61,6 +72,7 @@ void TelemetryUI::show_tray_icon() {
         // An icon left from an earlier close (the window restored through the taskbar) goes now.
         stop_tray_icon(std::exchange(tray_icon, icon));
         icon->show();
+        if (with_toast) icon->showMessage(q(SCRIPT_NAME), q(background_message()), image, kToastMs);
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Tray-Icon konnte nicht gestartet werden: ") + e.what());
     }

@@ -58,7 +58,8 @@ public:
 
     // Background mode: closing minimises, tells the user and puts an icon into the tray.
     void on_close();
-    void show_tray_icon();
+    // with_toast: the toast is shown as the new icon's balloon (where the desktop has no service for it).
+    void show_tray_icon(bool with_toast = false);
     void restore_from_tray();
     // A later start of the program asked for the window.
     void show_for_second_start();

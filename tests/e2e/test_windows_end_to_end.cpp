@@ -349,14 +349,18 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         return !icons.empty();
     };
     ASSERT_TRUE(eventually(docked, 20s)) << log_text();
+    // The toast is the balloon of the one icon: no second icon of its own, also while it shows.
+    for (int look = 0; look < 6; ++look) {
+        docked();
+        EXPECT_EQ(icons.size(), 1u) << "look " << look;
+        std::this_thread::sleep_for(500ms);
+    }
     EXPECT_FALSE(desktop.viewable(*main_window));
     EXPECT_TRUE(desktop.viewable(*fleet));
     EXPECT_TRUE(desktop.viewable(*log_viewer));
 
-    // Quit from the icon's menu: its second entry. For its first seconds the toast has an icon of
-    // its own beside the program's (Windows shows the balloon from one), and a click that reaches an
-    // icon before Wine has it ready for input is lost, as a user's would be: like the user, the test
-    // right-clicks the icons it sees until one shows the menu.
+    // Quit from the icon's menu: its second entry. A click that reaches the icon before Wine has it
+    // ready for input is lost, as a user's would be: like the user, the test right-clicks again.
     const auto before = desktop.viewable_popups(kInstance);
     std::optional<Window> menu;
     const auto menu_shows = [&] {

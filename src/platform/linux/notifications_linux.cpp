@@ -11,7 +11,7 @@
 namespace trelvik::platform {
 
 // The desktop's notification service (org.freedesktop.Notifications) on the session bus.
-void show_desktop_notification(const std::string& app_name, const std::string& title,
+bool show_desktop_notification(const std::string& app_name, const std::string& title,
                                const std::string& message, const std::string& icon_path) {
     QDBusConnection bus = QDBusConnection::sessionBus();
     if (!bus.isConnected())
@@ -32,6 +32,7 @@ void show_desktop_notification(const std::string& app_name, const std::string& t
     if (reply.type() != QDBusMessage::ReplyMessage)
         // D-Bus's message is English; the error's name says which it was.
         throw Error("Benachrichtigung fehlgeschlagen (" + reply.errorName().toStdString() + ")");
+    return true;
 }
 
 }  // namespace trelvik::platform
