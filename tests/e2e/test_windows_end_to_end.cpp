@@ -349,10 +349,11 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
         return !icons.empty();
     };
     ASSERT_TRUE(eventually(docked, 20s)) << log_text();
-    // The toast is the balloon of the one icon: no second icon of its own, also while it shows.
+    // The toast is the balloon of the one icon: no second icon of its own, also while it shows. Wine's
+    // explorer.exe draws each icon in a window of its own inside the tray's socket.
     for (int look = 0; look < 6; ++look) {
-        docked();
-        EXPECT_EQ(icons.size(), 1u) << "look " << look;
+        const auto drawn = desktop.docked_icons(panel, "explorer.exe");
+        EXPECT_EQ(drawn.size(), 1u) << "look " << look;
         std::this_thread::sleep_for(500ms);
     }
     EXPECT_FALSE(desktop.viewable(*main_window));
