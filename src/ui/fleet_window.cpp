@@ -16,6 +16,7 @@
 #include <exception>
 #include <functional>
 #include <thread>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -34,6 +35,10 @@ namespace trelvik {
 namespace {
 
 constexpr int kReloadMs = 60'000;
+// Pictures that arrive within this time go into their cards together.
+constexpr int kCardUpdateMs = 100;
+// Cards built in one turn of the event loop: building one takes about a millisecond.
+constexpr std::size_t kCardsPerTurn = 25;
 constexpr QSize kTruckPicture(180, 180);
 constexpr QSize kPlatePicture(200, 50);
 // Three cards of 260 with their spacing need 870 pixels, the window is 745 wide: the cards are
@@ -44,8 +49,10 @@ constexpr int kColumns = 3;
 
 constexpr std::size_t kMaxPictureBody = 10 * 1024 * 1024;
 constexpr int kPictureWorkers = 8;
-// A portal answer of 4 MiB could name a million trucks; nobody drives more than this.
-constexpr std::size_t kMaxTrucks = 100;
+// A portal answer of 4 MiB could name a million trucks. A card costs some 40 KB of widgets and up
+// to 170 KB for its two pictures, and building it a millisecond of the UI thread: a thousand
+// cards stay within some 200 MB and a second, far above any member's fleet.
+constexpr std::size_t kMaxTrucks = 1000;
 
 // Without user info, query and fragment, which may carry tokens, and short enough for one line.
 std::string url_for_log(const std::string& url) {
@@ -64,17 +71,21 @@ QImage fetch_scaled_picture(const std::string& url, QSize size) {
     return scaled;
 }
 
-std::vector<Json> fetch_trucks() {
+// The trucks to show and, when the list was cut, the line that says so.
+std::pair<std::vector<Json>, std::string> fetch_trucks() {
     const Json config = get_config();
     const std::string uid = is_empty_value(config, "uID") ? "0" : value_text(config.at("uID"));
     TruckList list = fetch_truck_list(uid, kMaxTrucks);
     if (list.skipped > 0)
         create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(list.skipped) +
                       " Einträge der Truck-Liste sind keine Objekte und wurden übersprungen");
-    if (list.dropped > 0)
-        create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(list.trucks.size() + list.dropped) +
-                      " Trucks erhalten, gezeigt werden die ersten " + std::to_string(kMaxTrucks));
-    return std::move(list.trucks);
+    std::string cut;
+    if (list.dropped > 0) {
+        cut = std::to_string(list.trucks.size() + list.dropped) +
+              " Trucks erhalten, gezeigt werden die ersten " + std::to_string(kMaxTrucks);
+        create_logger("[WARNUNG] [Fuhrpark] " + cut);
+    }
+    return {std::move(list.trucks), cut};
 }
 
 std::string picture_url(const Json& truck, const char* key) {
@@ -164,7 +175,10 @@ public:
     }
     void finish() {
         layout_->addSpacing(pending_);
-        layout_->addStretch();
+        // Aligned rather than pushed up by a stretch, which would let the card grow: Qt's grid adds
+        // up its rows' maximum heights, 16777215 pixels for a row that can grow, in an int, and
+        // past 128 such rows the sum overflows and every card is laid out at the top.
+        layout_->setAlignment(Qt::AlignTop);
     }
 
 private:
@@ -216,6 +230,12 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(10, 10, 10, 10);
+    // Above the cards, so that it is seen without scrolling to the end of a long list.
+    cut_label = new QLabel;
+    cut_label->setTextFormat(Qt::PlainText);
+    cut_label->setWordWrap(true);
+    cut_label->hide();
+    layout->addWidget(cut_label);
     scroll_area = new QScrollArea;
     scroll_area->setWidgetResizable(true);
     scroll_area->setFrameShape(QFrame::NoFrame);
@@ -229,6 +249,10 @@ FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window
     reload_timer->setSingleShot(true);
     reload_timer->setInterval(kReloadMs);
     connect(reload_timer, &QTimer::timeout, this, [this] { daten_laden(); });
+
+    card_timer_ = new QTimer(this);
+    card_timer_->setSingleShot(true);
+    connect(card_timer_, &QTimer::timeout, this, [this] { update_cards(); });
 }
 
 void FleetWindow::daten_laden() {
@@ -247,8 +271,9 @@ void FleetWindow::daten_laden() {
 // Every hand-over checks the window on the UI thread: it may have been closed meanwhile.
 void FleetWindow::load_in_background(const QPointer<FleetWindow>& self) {
     std::vector<Json> trucks;
+    std::string cut;
     try {
-        trucks = fetch_trucks();
+        std::tie(trucks, cut) = fetch_trucks();
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
         post_to_ui([self, text = std::string("Fehler: ") + e.what()] {
@@ -271,8 +296,8 @@ void FleetWindow::load_in_background(const QPointer<FleetWindow>& self) {
         pictures[job.index] = bild_cache().find(job.url);
         if (!pictures[job.index]) jobs.push_back(std::move(job));
     }
-    post_to_ui([self, trucks = std::move(trucks), pictures = std::move(pictures)]() mutable {
-        if (self) self->show_cards(std::move(trucks), std::move(pictures));
+    post_to_ui([self, trucks = std::move(trucks), pictures = std::move(pictures), cut]() mutable {
+        if (self) self->show_cards(std::move(trucks), std::move(pictures), cut);
     });
     load_pictures(jobs, [&self](std::size_t index, const QImage& picture) {
         post_to_ui([self, index, picture] {
@@ -287,43 +312,81 @@ void FleetWindow::load_in_background(const QPointer<FleetWindow>& self) {
 void FleetWindow::show_message(const std::string& text) {
     // Replacing the page deletes the previous cards and their pictures.
     scroll_area->setWidget(message_page(text));
+    cut_label->hide();
     trucks_.clear();
     pictures_.clear();
+    changed_.clear();
     loading_ = false;
 }
 
-void FleetWindow::show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures) {
+void FleetWindow::show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures,
+                             const std::string& cut) {
+    cut_label->setText(q(cut));
+    cut_label->setVisible(!cut.empty());
     trucks_ = std::move(trucks);
     pictures_ = std::move(pictures);
+    changed_.clear();
+    cards_built_ = 0;
+    pictures_loaded_ = false;
     auto* page = new QWidget;
     grid_ = new QGridLayout(page);
     grid_->setContentsMargins(15, 15, 15, 15);
     grid_->setSpacing(30);
     grid_->setAlignment(Qt::AlignTop | Qt::AlignLeft);
-    for (std::size_t i = 0; i < trucks_.size(); ++i) {
-        const int index = static_cast<int>(i);
-        grid_->addWidget(truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]), index / kColumns,
-                         index % kColumns);
-    }
     scroll_area->setWidget(page);
+    update_cards();
 }
 
 void FleetWindow::show_picture(std::size_t job, const QImage& picture) {
     if (!grid_ || job >= pictures_.size()) return;
     pictures_[job] = picture;
-    // The card is built anew, so that the picture takes its place in the stack.
-    const std::size_t i = job / 2;
-    const int index = static_cast<int>(i);
-    QLayoutItem* item = grid_->itemAtPosition(index / kColumns, index % kColumns);
-    if (!item || !item->widget()) return;
-    QWidget* old_card = item->widget();
-    delete grid_->replaceWidget(old_card, truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]));
-    delete old_card;
+    // A card not built yet takes the picture when it is.
+    if (job / 2 < cards_built_) changed_.insert(job / 2);
+    if (!card_timer_->isActive()) card_timer_->start(kCardUpdateMs);
+}
+
+// Showing a card in a live grid lays out the whole grid at once: a thousand cards built or given
+// their pictures one by one would lay it out a thousand times. With the grid switched off while
+// cards change, a turn costs one layout and builds a few cards at most.
+void FleetWindow::update_cards() {
+    card_timer_->stop();
+    if (!grid_) return;
+    grid_->setEnabled(false);
+    std::size_t budget = kCardsPerTurn;
+    // Cards that got pictures are built anew, so that a picture takes its place in the stack.
+    for (; budget > 0 && !changed_.empty(); --budget) {
+        const std::size_t i = *changed_.begin();
+        changed_.erase(changed_.begin());
+        const int index = static_cast<int>(i);
+        QLayoutItem* item = grid_->itemAtPosition(index / kColumns, index % kColumns);
+        if (!item || !item->widget()) continue;
+        QWidget* old_card = item->widget();
+        QFrame* card = truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]);
+        delete grid_->replaceWidget(old_card, card);
+        delete old_card;
+        card->show();
+    }
+    for (; budget > 0 && cards_built_ < trucks_.size(); --budget, ++cards_built_) {
+        const std::size_t i = cards_built_;
+        const int index = static_cast<int>(i);
+        QFrame* card = truck_card(trucks_[i], pictures_[2 * i], pictures_[2 * i + 1]);
+        grid_->addWidget(card, index / kColumns, index % kColumns);
+        card->show();
+    }
+    grid_->setEnabled(true);
+    grid_->activate();
+    // The rest in the next turn, so that the window answers in between.
+    if (!changed_.empty() || cards_built_ < trucks_.size()) {
+        card_timer_->start(0);
+    } else if (pictures_loaded_) {
+        loading_ = false;
+        reload_timer->start();
+    }
 }
 
 void FleetWindow::load_finished() {
-    loading_ = false;
-    reload_timer->start();
+    pictures_loaded_ = true;
+    update_cards();
 }
 
 QWidget* open_fuhrpark(QWidget* main_window) {

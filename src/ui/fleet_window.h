@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <mutex>
 #include <optional>
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -15,6 +16,7 @@
 #include "core/config.h"
 
 class QGridLayout;
+class QLabel;
 class QScrollArea;
 class QTimer;
 
@@ -31,6 +33,7 @@ public:
     void daten_laden();
     bool loading() const { return loading_; }
 
+    QLabel* cut_label;  // shown when the list was longer than the window takes
     QScrollArea* scroll_area;
     QTimer* reload_timer;  // single shot; armed when a load that built cards has ended
 
@@ -39,8 +42,10 @@ private:
     static void load_in_background(const QPointer<FleetWindow>& self);
 
     void show_message(const std::string& text);
-    void show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures);
+    void show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures,
+                    const std::string& cut);
     void show_picture(std::size_t job, const QImage& picture);
+    void update_cards();
     void load_finished();
 
     bool loading_ = false;
@@ -48,6 +53,10 @@ private:
     std::vector<Json> trucks_;
     std::vector<std::optional<QImage>> pictures_;
     QPointer<QGridLayout> grid_;
+    std::size_t cards_built_ = 0;    // the first trucks' cards are in the grid
+    std::set<std::size_t> changed_;  // built cards that wait for their new pictures
+    bool pictures_loaded_ = false;
+    QTimer* card_timer_;  // the next turn of update_cards
 };
 
 // Opens a fleet window beside the main window and starts its first load.

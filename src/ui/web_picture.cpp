@@ -51,7 +51,13 @@ QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule r
     QImageReader reader(&buffer);
     const QImage image = reader.read();
     if (image.isNull()) throw Error("Bild nicht lesbar: " + image_reader_reason(reader.error()));
-    return image;
+    // Smooth shrinking keeps a palette picture in its format and loses the palette: a 1-bit one
+    // comes out as black and white noise, an 8-bit one in wrong colours. In 32 bits per pixel it
+    // keeps every colour; the decoder's size limit already counts 32 bits per pixel.
+    QImage pixels = image.convertToFormat(image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                                  : QImage::Format_RGB32);
+    if (pixels.isNull()) throw Error("Bild nicht umwandelbar");
+    return pixels;
 }
 
 }  // namespace trelvik

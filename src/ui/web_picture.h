@@ -13,7 +13,8 @@ enum class StatusRule {
 };
 
 // Loads a picture from an http or https address (at most 5 s and max_bytes of body) and decodes
-// it. Throws Error with the reason; other schemes are refused before any request.
+// it into 32 bits per pixel, premultiplied where it has alpha, ready for smooth scaling. Throws
+// Error with the reason; other schemes are refused before any request.
 QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule rule);
 
 }  // namespace trelvik

@@ -364,30 +364,88 @@ TEST_F(FleetWindowTest, EmptyListShowsKeineTrucksAndNeverReloads) {
     }
 }
 
-TEST_F(FleetWindowTest, ListIsBoundedAndSkipsEntriesThatAreNoRecords) {
+TEST_F(FleetWindowTest, ListIsShownWholeUpToAThousandTrucksAndSkipsEntriesThatAreNoRecords) {
     struct Case {
         std::string body;
         std::size_t cards;
-        std::string warning;
+        std::string warning;  // "" for none
+        QString cut;          // the window's own line about a cut list, "" for none
     };
-    Json many = Json::array();
-    for (int i = 0; i < 150; ++i)
-        many.push_back({{"name", "LKW " + std::to_string(i)}});
+    auto trucks = [](int count) {
+        Json list = Json::array();
+        for (int i = 0; i < count; ++i)
+            list.push_back({{"name", "LKW " + std::to_string(i)}});
+        return Json{{"trucks", list}}.dump();
+    };
     const Case cases[] = {
         {R"({"trucks":[1,{"name":"A"},"B",[],{"name":"C"}]})", 2,
-         "[WARNUNG] [Fuhrpark] 3 Einträge der Truck-Liste sind keine Objekte und wurden übersprungen"},
-        {Json{{"trucks", many}}.dump(), 100,
-         "[WARNUNG] [Fuhrpark] 150 Trucks erhalten, gezeigt werden die ersten 100"},
+         "[WARNUNG] [Fuhrpark] 3 Einträge der Truck-Liste sind keine Objekte und wurden übersprungen", ""},
+        {trucks(150), 150, "", ""},
+        {trucks(1001), 1000, "[WARNUNG] [Fuhrpark] 1001 Trucks erhalten, gezeigt werden die ersten 1000",
+         "1001 Trucks erhalten, gezeigt werden die ersten 1000"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.warning);
+        SCOPED_TRACE(c.cards);
+        std::filesystem::remove(LOG_FILE);
         ScriptedServer server(ScriptedServer::answer(200, c.body));
         set_portal_base_url(server.url());
-        FleetWindow& window = open();
+        FleetWindow& window = open_without_waiting();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 60000));
         EXPECT_EQ(cards(window).size(), c.cards);
-        EXPECT_EQ(count_lines(c.warning), 1u);
+        EXPECT_EQ(count_lines("[WARNUNG] [Fuhrpark] "), c.warning.empty() ? 0u : 1u);
+        if (!c.warning.empty()) {
+            EXPECT_EQ(count_lines(c.warning), 1u);
+        }
+        EXPECT_EQ(window.cut_label->isVisibleTo(&window), !c.cut.isEmpty());
+        EXPECT_EQ(window.cut_label->text(), c.cut);
         EXPECT_TRUE(window.reload_timer->isActive());
+        window.close();
     }
+}
+
+TEST_F(FleetWindowTest, HundredsOfTrucksFillTheWindowWithoutHoldingUpTheUi) {
+    ScriptedServer pictures([](const httplib::Request&, httplib::Response& response) {
+        response.set_content(png({90, 60}), "image/png");
+    });
+    // 200 rows: past 128 rows of cards that can grow, Qt's grid lays every card out at the top.
+    constexpr int kTrucks = 600;
+    Json list = Json::array();
+    for (int i = 0; i < kTrucks; ++i)
+        list.push_back({{"name", "LKW " + std::to_string(i)},
+                        {"bild", pictures.url() + "/truck.png"},
+                        {"plate", pictures.url() + "/plate.png"}});
+    ScriptedServer server(ScriptedServer::answer(200, Json{{"trucks", list}}.dump()));
+    set_portal_base_url(server.url());
+
+    test::UiStallMeter meter;
+    FleetWindow& window = open_without_waiting();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 60000));
+    EXPECT_LT(meter.worst(), 1000ms) << "the UI thread stood still";
+
+    const auto shown = cards(window);
+    ASSERT_EQ(shown.size(), std::size_t{kTrucks});
+    for (int i = 0; i < kTrucks; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(shown[i].name, QString("LKW %1").arg(i));
+        EXPECT_EQ(shown[i].picture, kPicture);
+        EXPECT_EQ(shown[i].plate, kPlate);
+        EXPECT_EQ(shown[i].row, i / 3);
+        EXPECT_EQ(shown[i].column, i % 3);
+    }
+
+    // Each row below the one before, and at the end of the scroll range the last card in view.
+    auto* grid = qobject_cast<QGridLayout*>(window.scroll_area->widget()->layout());
+    auto card = [&](int i) { return grid->itemAtPosition(i / 3, i % 3)->widget(); };
+    QApplication::processEvents();  // the scroll area follows the grid's last layout
+    for (int i = 3; i < kTrucks; ++i)
+        ASSERT_GE(card(i)->y(), card(i - 3)->y() + card(i - 3)->height()) << i;
+    QScrollBar* bar = window.scroll_area->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QApplication::processEvents();
+    const QWidget* last = card(kTrucks - 1);
+    const QWidget* view = window.scroll_area->viewport();
+    EXPECT_TRUE(view->rect().contains(QRect(last->mapTo(view, QPoint(0, 0)), last->size())));
 }
 
 TEST_F(FleetWindowTest, SendsTheConfiguredMemberId) {
