@@ -48,6 +48,8 @@ std::string keysym_name_from_qt(const QKeyEvent& event) {
             return "Control_L";
         case Qt::Key_Alt:
             return "Alt_L";
+        case Qt::Key_AltGr:
+            return "ISO_Level3_Shift";
         case Qt::Key_Space:
             return "space";
         default:

@@ -87,8 +87,9 @@ std::string lower_case(std::string_view text) {
 HotkeyCapture capture_hotkey(const std::string& keysym_name, unsigned state) {
     HotkeyCapture capture;
     const std::string name = lower_case(keysym_name);
-    if (name == "shift_l" || name == "shift_r" || name == "control_l" || name == "control_r" ||
-        name == "alt_l" || name == "alt_r") {
+    // AltGr (ISO_Level3_Shift) alone is a modifier as well; a key nobody could name is no hotkey.
+    if (name.empty() || name == "shift_l" || name == "shift_r" || name == "control_l" || name == "control_r" ||
+        name == "alt_l" || name == "alt_r" || name == "iso_level3_shift") {
         capture.ignored = true;
         return capture;
     }

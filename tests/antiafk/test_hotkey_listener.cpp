@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTest>
 
@@ -14,13 +15,18 @@
 #include <initializer_list>
 #include <string>
 
+#include "antiafk/afk_dialog.h"
 #include "antiafk/afk_keystrokes.h"
+#include "antiafk/hotkey.h"
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
 #include "platform/keyboard.h"
 #include "support/eventually.h"
 #include "support/hotkey_listener_test.h"
+
+// Xlib's event-type macro, from the user-key support on Linux, would replace QEvent's name.
+#undef KeyPress
 
 namespace trelvik {
 namespace {
@@ -63,6 +69,39 @@ TEST_F(HotkeyListenerTest, CombinationNeedsItsModifier) {
     ASSERT_TRUE(settle());
     EXPECT_EQ(run_posted(), 1);
     EXPECT_EQ(count_of("Hotkey erkannt: ctrl+y"), 1);
+}
+
+// What the settings dialog stores for a combination is what the listener matches: Ctrl+Alt, which
+// is AltGr on many layouts, names the key by the same rule on both sides.
+TEST_F(HotkeyListenerTest, CapturedCombinationIsTheOneThatFires) {
+    QLineEdit edit;
+    std::string stored;
+    struct Capture : QObject {
+        std::string* stored;
+        explicit Capture(std::string* target) : stored(target) {}
+        bool eventFilter(QObject*, QEvent* event) override {
+            if (event->type() == QEvent::KeyPress) {
+                const auto [name, state] = x11_key_of(*static_cast<QKeyEvent*>(event));
+                const HotkeyCapture capture = capture_hotkey(name, state);
+                if (!capture.ignored) *stored = capture.stored;
+            }
+            return false;
+        }
+    } capture(&stored);
+    edit.installEventFilter(&capture);
+    edit.show();
+    edit.activateWindow();
+    edit.setFocus();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&edit));
+    user.type({"Control_L", "Alt_L", "q"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !stored.empty(); }, 5000));
+    EXPECT_NE(stored.find("ctrl+"), std::string::npos) << stored;
+
+    auto listener = listen(stored);
+    ASSERT_NE(listener, nullptr);
+    user.type({"Control_L", "Alt_L", "q"});
+    ASSERT_TRUE(settle());
+    EXPECT_EQ(run_posted(), 1) << stored;
 }
 
 // With "y" or "enter" as the hotkey, every send would switch Anti-AFK straight off again.

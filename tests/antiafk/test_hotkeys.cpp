@@ -77,8 +77,10 @@ TEST(HotkeyCapture, StoresDisplaysAndLogsTheKey) {
     }
 }
 
-TEST(HotkeyCapture, IgnoresLoneModifierKeys) {
-    for (const char* keysym : {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R"}) {
+// AltGr alone is a modifier too, and a key without a name would be stored as an empty hotkey.
+TEST(HotkeyCapture, IgnoresLoneModifierKeysAndKeysWithoutName) {
+    for (const char* keysym :
+         {"Shift_L", "Shift_R", "Control_L", "Control_R", "Alt_L", "Alt_R", "ISO_Level3_Shift", ""}) {
         SCOPED_TRACE(keysym);
         EXPECT_TRUE(capture_hotkey(keysym, 4).ignored);
     }

@@ -11,6 +11,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QStandardPaths>
 #include <QTest>
 #include <QTextDocument>
 #include <QTimer>
@@ -289,6 +290,23 @@ TEST(QtSaveChooser, AddsTheDefaultSuffixOrGivesNothing) {
     EXPECT_EQ(filter, "Textdateien (*.txt)");
     ASSERT_TRUE(chosen);
     EXPECT_EQ(std::filesystem::path(*chosen), folder / "mein log.txt");
+
+    // Taken as offered: the name in the user's documents, whatever the working folder is.
+    const auto documents = std::filesystem::path(
+        QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation).toStdString());
+    std::filesystem::create_directories(documents);
+    QString shown_folder;
+    when_dialog_opens([&](QWidget* dialog) {
+        auto* chooser = qobject_cast<QFileDialog*>(dialog);
+        ASSERT_NE(chooser, nullptr);
+        shown_folder = chooser->directory().absolutePath();
+        QTest::keyClick(chooser->findChild<QLineEdit*>("fileNameEdit"), Qt::Key_Return);
+    });
+    chosen = prompts.choose_save_file("Log Datei exportieren", "trelvik-telemetrie_log_x", "txt",
+                                      "Textdateien (*.txt)");
+    EXPECT_EQ(std::filesystem::path(shown_folder.toStdString()), documents);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(std::filesystem::path(*chosen), documents / "trelvik-telemetrie_log_x.txt");
 
     when_dialog_opens([](QWidget* dialog) { QTest::keyClick(dialog, Qt::Key_Escape); });
     EXPECT_EQ(prompts.choose_save_file("Log Datei exportieren", "x", "txt", "Textdateien (*.txt)"),

@@ -220,7 +220,12 @@ std::string dead_key_name(char32_t cp) {
 // Names of the keys that do not stand for a character, or whose character would name them wrongly
 // (the number pad's "1" is KP_1).
 std::optional<std::string> virtual_key_name(DWORD vk, bool extended) {
-    if (vk >= VK_F1 && vk <= VK_F24) return "F" + std::to_string(vk - VK_F1 + 1);
+    if (vk >= VK_F1 && vk <= VK_F24) {
+        // Appended rather than "F" + number: GCC 12 warns of an overlapping copy that cannot happen.
+        std::string name = "F";
+        name += std::to_string(vk - VK_F1 + 1);
+        return name;
+    }
     if (vk >= VK_NUMPAD0 && vk <= VK_NUMPAD9) return "KP_" + std::to_string(vk - VK_NUMPAD0);
     switch (vk) {
         case VK_RETURN:
@@ -321,6 +326,45 @@ std::u32string to_utf32(const wchar_t* text, int length) {
 // The layout of the window that receives the keys; Windows keeps one per thread.
 HKL foreground_layout() {
     return GetKeyboardLayout(GetWindowThreadProcessId(GetForegroundWindow(), nullptr));
+}
+
+struct Lookup {
+    std::wstring units;
+    std::string text;
+    bool dead = false;
+};
+
+Lookup to_unicode(DWORD vk, DWORD scan_code, const std::array<BYTE, 256>& state, HKL layout) {
+    WCHAR buffer[8] = {};
+    // Flag 4 leaves the dead-key state alone, which would otherwise spoil the user's next letter.
+    const int result = ToUnicodeEx(vk, scan_code, state.data(), buffer, 8, 4, layout);
+    Lookup out;
+    if (result < 0) {
+        out.dead = true;
+        out.units = std::wstring(1, buffer[0]);
+    } else if (result > 0) {
+        out.units = std::wstring(buffer, buffer + std::min(result, 8));
+        bool printable = true;
+        for (WCHAR unit : out.units)
+            printable = printable && unit >= 0x20 && !(unit >= 0x7F && unit < 0xA0);
+        if (printable) out.text = to_utf8(out.units).value_or(std::string());
+    }
+    return out;
+}
+
+// The key's text as the shift level selects it, the one rule by which both the hook and the hotkey
+// dialog name a key. Ctrl or Alt alone is taken out: it would turn letters into control codes. Ctrl+Alt
+// is AltGr and stays where the layout puts a character there ("@" on a German Q); elsewhere the key
+// is named as without them.
+Lookup key_lookup(DWORD vk, DWORD scan_code, std::array<BYTE, 256> state, HKL layout) {
+    const bool altgr = (state[VK_CONTROL] & 0x80) && (state[VK_MENU] & 0x80);
+    if (altgr) {
+        Lookup with_altgr = to_unicode(vk, scan_code, state, layout);
+        if (!with_altgr.units.empty()) return with_altgr;
+    }
+    for (int key : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU})
+        state[static_cast<std::size_t>(key)] &= static_cast<BYTE>(~0x80);
+    return to_unicode(vk, scan_code, state, layout);
 }
 
 bool is_extended_key(WORD vk) {
@@ -591,10 +635,10 @@ private:
         if (auto name = virtual_key_name(vk, extended)) {
             event.keysym_name = *name;
             if (vk >= VK_NUMPAD0 && vk <= VK_DIVIDE && vk != VK_SEPARATOR)
-                event.character = lookup(vk, scan_code).text;
+                event.character = key_lookup(vk, scan_code, keys_, foreground_layout()).text;
             return;
         }
-        const Lookup result = lookup(vk, scan_code);
+        const Lookup result = key_lookup(vk, scan_code, keys_, foreground_layout());
         const std::u32string cps = to_utf32(result.units.data(), static_cast<int>(result.units.size()));
         if (cps.size() == 1) {
             event.keysym_name = result.dead ? dead_key_name(cps[0]) : character_name(cps[0]);
@@ -605,40 +649,6 @@ private:
             event.keysym_name = name;
             event.character = result.text;
         }
-    }
-
-    struct Lookup {
-        std::wstring units;
-        std::string text;
-        bool dead = false;
-    };
-
-    // The key's text as the shift level selects it; Ctrl and Alt alone are taken out because they
-    // would turn letters into control codes. Ctrl+Alt stays: it is AltGr.
-    Lookup lookup(DWORD vk, DWORD scan_code) const {
-        std::array<BYTE, 256> state = keys_;
-        const bool ctrl = state[VK_CONTROL] & 0x80;
-        const bool alt = state[VK_MENU] & 0x80;
-        if (ctrl != alt) {
-            for (int key : {VK_CONTROL, VK_LCONTROL, VK_RCONTROL, VK_MENU, VK_LMENU, VK_RMENU}) {
-                state[static_cast<std::size_t>(key)] &= static_cast<BYTE>(~0x80);
-            }
-        }
-        WCHAR buffer[8] = {};
-        // Flag 4 leaves the dead-key state alone, which would otherwise spoil the user's next letter.
-        const int result = ToUnicodeEx(vk, scan_code, state.data(), buffer, 8, 4, foreground_layout());
-        Lookup out;
-        if (result < 0) {
-            out.dead = true;
-            out.units.assign(buffer, 1);
-        } else if (result > 0) {
-            out.units.assign(buffer, static_cast<std::size_t>(result));
-            bool printable = true;
-            for (WCHAR unit : out.units)
-                printable = printable && unit >= 0x20 && !(unit >= 0x7F && unit < 0xA0);
-            if (printable) out.text = to_utf8(out.units).value_or(std::string());
-        }
-        return out;
     }
 
     void update_key_state(DWORD vk, bool press, bool repeat) {
@@ -695,16 +705,13 @@ KeyboardSynth& keyboard_synth() {
 std::string native_key_name(unsigned vk) {
     vk &= 0xFF;
     if (auto name = virtual_key_name(vk, false)) return *name;
-    // Printable keys by the character they give on the current layout and modifier state.
-    BYTE keys[256] = {};
-    if (!GetKeyboardState(keys)) return {};
-    keys[VK_CONTROL] = keys[VK_LCONTROL] = keys[VK_RCONTROL] = 0;
-    keys[VK_MENU] = keys[VK_LMENU] = keys[VK_RMENU] = 0;
-    wchar_t units[8] = {};
-    int count =
-        ToUnicodeEx(vk, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC), keys, units, 8, 0x4, GetKeyboardLayout(0));
-    if (count <= 0) return {};
-    const std::u32string cps = to_utf32(units, count);
+    // Printable keys by the character they give on the current layout and modifier state, as the
+    // hook names them.
+    std::array<BYTE, 256> keys{};
+    if (!GetKeyboardState(keys.data())) return {};
+    const Lookup result = key_lookup(vk, MapVirtualKeyW(vk, MAPVK_VK_TO_VSC), keys, GetKeyboardLayout(0));
+    if (result.dead) return {};
+    const std::u32string cps = to_utf32(result.units.data(), static_cast<int>(result.units.size()));
     return cps.size() == 1 ? character_name(cps[0]) : std::string();
 }
 
