@@ -64,8 +64,8 @@ TEST(HotkeyCapture, StoresDisplaysAndLogsTheKey) {
         // Caps Lock (2) and Num Lock (16) bits are no modifiers.
         {"y", 18, "y", "Hotkey: y", "[DEBUG] event.state=0b10010, keysym=y, combo=y"},
         // The words are replaced inside key names too.
-        {"ISO_Level3_Shift", 0, "iso_level3_shift", "Hotkey: iso_level3_Shift",
-         "[DEBUG] event.state=0b0, keysym=ISO_Level3_Shift, combo=iso_level3_shift"},
+        {"Shift_Lock", 0, "shift_lock", "Hotkey: Shift_lock",
+         "[DEBUG] event.state=0b0, keysym=Shift_Lock, combo=shift_lock"},
     };
     for (const CaptureCase& c : cases) {
         SCOPED_TRACE(std::string(c.keysym) + " state " + std::to_string(c.state));
