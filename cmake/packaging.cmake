@@ -18,9 +18,9 @@ endif()
 
 set(CPACK_PACKAGE_NAME trelvik-telemetrie)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Trelvik Spedition")
-set(CPACK_PACKAGE_CONTACT "Trelvik Spedition")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Telemetrie-Begleiter der Trelvik Spedition für ETS2 und ATS")
+set(CPACK_PACKAGE_VENDOR "${TRELVIK_COMPANY}")
+set(CPACK_PACKAGE_CONTACT "${TRELVIK_COMPANY}")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${TRELVIK_DESCRIPTION}")
 set(CPACK_PACKAGE_DESCRIPTION
     "Liest die Telemetrie von Euro Truck Simulator 2 und American Truck Simulator,\n\
 lädt die Aufträge ins Firmenportal hoch, zeigt die Discord-Präsenz und sendet\n\

@@ -53,3 +53,13 @@ target_link_libraries(test_wide_text PRIVATE GTest::gtest_main)
 # The status texts' marks come from an outline font, whatever colour bitmap font the system has.
 trelvik_windows_test(test_status_marks ui/test_status_marks.cpp ui/ui_test_main.cpp)
 target_link_libraries(test_status_marks PRIVATE trelvik_ui)
+
+# The program's icon, version information and manifest, read back as Windows reads them.
+trelvik_windows_test(test_program_resources platform/test_program_resources.cpp)
+target_link_libraries(test_program_resources PRIVATE GTest::gtest_main version shell32)
+target_compile_definitions(test_program_resources PRIVATE
+    TRELVIK_PROGRAM_NAME="$<TARGET_FILE_NAME:trelvik-telemetrie>"
+    TRELVIK_VERSION_TEXT="${PROJECT_VERSION}"
+    TRELVIK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} TRELVIK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    TRELVIK_VERSION_PATCH=${PROJECT_VERSION_PATCH} TRELVIK_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
+add_dependencies(test_program_resources trelvik-telemetrie)
