@@ -52,5 +52,31 @@ install(CODE "
 ")
 install(SCRIPT ${CMAKE_CURRENT_LIST_DIR}/windows-runtime-dlls.cmake)
 
-set(CPACK_GENERATOR ZIP)
+# The zip is the portable form; the installer (NSIS) puts the same folder under the user's
+# programs, with shortcuts, a start entry and an uninstaller (packaging/windows/NSIS.template.in).
+set(CPACK_GENERATOR ZIP NSIS)
 set(CPACK_PACKAGE_FILE_NAME "trelvik-telemetrie-${PROJECT_VERSION}-win64")
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_SOURCE_DIR}/packaging/windows/cpack-per-generator.cmake)
+list(PREPEND CMAKE_MODULE_PATH ${CMAKE_SOURCE_DIR}/packaging/windows)
+set(CPACK_NSIS_DISPLAY_NAME "Trelvik Telemetrie")
+set(CPACK_NSIS_PACKAGE_NAME "Trelvik Telemetrie")
+set(CPACK_PACKAGE_INSTALL_DIRECTORY "Trelvik Telemetrie")
+set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/logo.ico)
+set(CPACK_TRELVIK_VERSION_QUAD
+    "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
+if(CPACK_TRELVIK_VERSION_QUAD MATCHES "\\.$")
+    string(APPEND CPACK_TRELVIK_VERSION_QUAD 0)
+endif()
+
+# Code signing: the program, the installer and its uninstaller, when a certificate is given here or
+# in the environment at packing time. The password is never a CMake option: it would stay in the
+# build tree in the clear.
+set(TRELVIK_SIGN_PKCS12 "" CACHE FILEPATH "PKCS#12 file with the code-signing certificate and key")
+set(TRELVIK_SIGN_PASSWORD_FILE "" CACHE FILEPATH "File holding the PKCS#12 file's password")
+set(TRELVIK_SIGN_TIMESTAMP_URL "" CACHE STRING "RFC 3161 time-stamp service for the signatures")
+set(TRELVIK_PRODUCT "Trelvik Telemetrie")
+configure_file(${CMAKE_SOURCE_DIR}/packaging/windows/sign-file.sh.in ${CMAKE_BINARY_DIR}/sign-file.sh
+               @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE
+               WORLD_READ WORLD_EXECUTE)
+set(CPACK_TRELVIK_SIGN_SCRIPT ${CMAKE_BINARY_DIR}/sign-file.sh)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_SOURCE_DIR}/packaging/windows/sign-staged.cmake)

@@ -19,6 +19,8 @@ packages=(
     clang libclang-rt-14-dev  # scripts/fuzz.sh: libFuzzer
     # Debian package: cpack's dependency list and scripts/check-package.sh
     dpkg-dev file desktop-file-utils iproute2
+    # Windows installer (cpack -G NSIS) and its signature
+    nsis osslsigncode
     # program at run time: a Secret Service for the API key, a font for the windows
     fonts-dejavu-core fonts-noto-color-emoji
 )

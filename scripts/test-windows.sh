@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The Windows stage of ./test.sh: cross-builds the program, the game simulator and the tests of the
-# Windows code (scripts/build-windows.sh, one build for tests and zip), then runs under Wine on a
-# private display (scripts/test-session.sh) the Windows tests and the unpacked zip end to end.
+# Windows code (scripts/build-windows.sh, one build for tests, zip and installer), signs an installer
+# with a certificate of a test authority made here, then runs under Wine on a private display
+# (scripts/test-session.sh) the Windows tests, the unpacked zip and the signed installer end to end.
 # Without a Windows Qt (scripts/windows-qt.sh) it says so in one line and passes. With
 # TRELVIK_SCREENSHOT=file.png the end-to-end run also takes a picture of the main window.
 set -euo pipefail
@@ -43,6 +44,8 @@ if [ "${1:-}" = "--in-session" ]; then
     done
     WINEPATH="$build_path" QT_PLUGIN_PATH="$build_plugins" ctest --test-dir build-windows --output-on-failure
     TRELVIK_WINDOWS_BUILD="$PWD/build-windows" TRELVIK_WINDOWS_BUILD_PATH="$build_path" \
+        TRELVIK_WINDOWS_INSTALLER="$(ls build-windows/signed/trelvik-telemetrie-*-win64-setup.exe)" \
+        TRELVIK_TEST_CA="$PWD/build-windows/signing/ca.pem" \
         TRELVIK_SCREENSHOT="${TRELVIK_SCREENSHOT:-}" build-test/bin/test_windows_end_to_end
     exit 0
 fi
@@ -53,6 +56,7 @@ if ! reason=$(./scripts/windows-qt.sh 2>&1 >/dev/null); then
 fi
 start=$SECONDS
 ./scripts/build-windows.sh -DTRELVIK_BUILD_TESTS=ON
+./scripts/sign-test-build.sh
 # The Linux side: the end-to-end run's driver, with the reference portal inside, and the servers of
 # the HTTP client's tests.
 [ -f build-test/build.ninja ] ||

@@ -57,7 +57,11 @@ int main(int argc, char** argv) {
     trelvik::check_user(prompts);
 
     trelvik::TelemetryUI window(*startup_config);
-    instance.on_show_request([&window] { window.show_for_second_start(); });
+    instance.on_requests([&window] { window.show_for_second_start(); },
+                         [&window] {
+                             trelvik::create_logger("[INFO] Beenden auf Wunsch des Installationsprogramms");
+                             window.quit_app();
+                         });
     window.show();
     int exit_code = QApplication::exec();
     // Background threads are never joined: the process ends at once.

@@ -8,6 +8,10 @@ set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 add_executable(discord_peer support/discord_peer_main.cpp)
 target_link_libraries(discord_peer PRIVATE trelvik_test_support)
 
+# What a shortcut starts, for the installer's round trip in the end-to-end run.
+add_executable(link_target support/link_target_main.cpp)
+target_link_libraries(link_target PRIVATE ole32 uuid shell32)
+
 function(trelvik_windows_test name)
     add_executable(${name} ${ARGN})
     target_link_libraries(${name} PRIVATE trelvik_test_support)

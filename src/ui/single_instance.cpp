@@ -19,6 +19,7 @@ namespace {
 
 // One request, one answer, each a line.
 constexpr char kShowRequest[] = "zeigen\n";
+constexpr char kQuitRequest[] = "beenden\n";
 constexpr char kShownAnswer[] = "ok\n";
 constexpr qint64 kMaxLine = 64;
 // A peer that connects and says nothing is not waited for longer.
@@ -45,12 +46,22 @@ void serve(QLocalServer* server, QLocalSocket* peer,
             if (peer->bytesAvailable() > kMaxLine) peer->abort();
             return;
         }
-        if (peer->readLine(kMaxLine + 1) != kShowRequest) {
+        const QByteArray request = peer->readLine(kMaxLine + 1);
+        // Looked at on this thread only, where the peer lives and dies.
+        const QPointer<QLocalSocket> guarded(peer);
+        if (request == kQuitRequest) {
+            // Answered first: the asker waits for the process to end, which may come before a
+            // later answer is out.
+            peer->write(kShownAnswer);
+            peer->flush();
+            handler->quit_asked = true;
+            handler->quit_when_ready();
+            return;
+        }
+        if (request != kShowRequest) {
             peer->disconnectFromServer();
             return;
         }
-        // Looked at on this thread only, where the peer lives and dies.
-        const QPointer<QLocalSocket> guarded(peer);
         const auto answer = [guarded] {
             if (!guarded) return;
             guarded->write(kShownAnswer);
@@ -148,9 +159,17 @@ void SingleInstance::listen() {
     if (!listening) problem_ = "Kanal " + place_->channel_name + " nicht verfügbar";
 }
 
-void SingleInstance::on_show_request(std::function<void()> show) {
+void SingleInstance::on_requests(std::function<void()> show, std::function<void()> quit) {
     handler_->show = std::move(show);
+    handler_->quit = std::move(quit);
     handler_->ready = true;
+    // A request to quit that came while the program was still starting.
+    handler_->quit_when_ready();
+}
+
+void SingleInstance::Handler::quit_when_ready() {
+    if (!ready || !quit_asked || quit_posted.exchange(true)) return;
+    post_to_ui([this] { quit(); });
 }
 
 }  // namespace trelvik

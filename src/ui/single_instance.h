@@ -18,7 +18,8 @@ class QThread;
 namespace trelvik {
 
 // One running copy of the program per user. The copy that holds the user's lock file listens on
-// the user's local channel; a later start asks it there to show its main window and ends.
+// the user's local channel; a later start asks it there to show its main window and ends. The
+// Windows installer asks it there to quit before it replaces the program's files.
 class SingleInstance {
 public:
     enum class Start {
@@ -37,9 +38,11 @@ public:
     // is still starting may not listen yet. A copy that runs listens from here on.
     Start start(std::chrono::milliseconds bound);
 
-    // Runs on the UI thread for every later start's request, which is answered once it has run;
-    // before one is set, requests are answered at once and nothing more. Set once, on the UI thread.
-    void on_show_request(std::function<void()> show);
+    // `show` runs on the UI thread for every later start's request, which is answered once it has
+    // run; `quit` runs there after a request to quit has been answered. Before they are set, a show
+    // request is answered at once and nothing more, and a quit request is kept for `quit`. Set once,
+    // on the UI thread.
+    void on_requests(std::function<void()> show, std::function<void()> quit);
 
     // Why this copy runs unguarded or cannot be reached, for the log once it exists; empty when all is well.
     const std::string& problem() const { return problem_; }
@@ -47,7 +50,13 @@ public:
     // What the channel's thread hands to the UI thread.
     struct Handler {
         std::function<void()> show;  // read on the UI thread only
+        std::function<void()> quit;  // read on the UI thread only
         std::atomic<bool> ready{false};
+        std::atomic<bool> quit_asked{false};
+        std::atomic<bool> quit_posted{false};
+
+        // From either thread: hands `quit` to the UI thread once, when both it and a request are there.
+        void quit_when_ready();
     };
 
 private:

@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -250,6 +253,39 @@ TEST_F(SecondStart, KilledCopyDoesNotBlockTheNextStart) {
     // It took over the channel as well.
     EXPECT_EQ(start_program("later").wait_for_exit(10s), std::optional<int>(0)) << output("later");
     EXPECT_TRUE(eventually([&] { return count(kShown) == 1; }, 5s)) << log_text();
+}
+
+// The Windows installer asks the running copy on its channel to quit before it replaces the files:
+// the copy answers and ends as from the tray's "Beenden"; other requests change nothing.
+TEST_F(SecondStart, QuitRequestOnTheChannelEndsTheRunningCopy) {
+    test::ChildProcess& first = start_program("first");
+    ASSERT_NE(main_window(), 0u);
+    const auto ask = [&](const std::string& request) {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        const std::string path = (runtime / "trelvik-telemetrie.socket").string();
+        std::strncpy(address.sun_path, path.c_str(), sizeof address.sun_path - 1);
+        std::string answer;
+        if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+            ::write(fd, request.data(), request.size()) == static_cast<ssize_t>(request.size())) {
+            char buffer[64];
+            for (ssize_t got; (got = ::read(fd, buffer, sizeof buffer)) > 0;)
+                answer.append(buffer, static_cast<size_t>(got));
+        }
+        ::close(fd);
+        return answer;
+    };
+
+    EXPECT_EQ(ask("weg\n"), "");
+    EXPECT_FALSE(first.wait_for_exit(1s));
+    EXPECT_EQ(ask("beenden\n"), "ok\n");
+    EXPECT_EQ(first.wait_for_exit(20s), std::optional<int>(0)) << log_text();
+    const auto lines = log();
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines[lines.size() - 2], "[INFO] Beenden auf Wunsch des Installationsprogramms") << log_text();
+    EXPECT_EQ(lines.back(), "App wird komplett beendet");
+    EXPECT_EQ(tray_icons().size(), 0u);
 }
 
 }  // namespace

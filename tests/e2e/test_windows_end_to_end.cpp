@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <chrono>
@@ -52,6 +53,11 @@ bool eventually(Condition condition, std::chrono::milliseconds bound) {
 std::string env(const char* name) {
     const char* value = std::getenv(name);
     return value ? value : "";
+}
+
+std::string lower(std::string text) {
+    std::transform(text.begin(), text.end(), text.begin(), [](unsigned char c) { return std::tolower(c); });
+    return text;
 }
 
 // A Linux path as the Windows program sees it through Wine's drive Z:.
@@ -119,6 +125,31 @@ protected:
         std::error_code ec;
         if (!work.empty()) fs::remove_all(work, ec);
         if (!documents.empty()) fs::remove_all(documents / "Trelvik Telemetrie", ec);
+    }
+
+    // Runs a command line as Windows passes it, unquoted: the installer takes its folder from the
+    // rest of the line after /D=, blanks included.
+    std::optional<int> run_command_line(const std::string& line, const std::string& name,
+                                        std::chrono::milliseconds bound) {
+        const fs::path batch = work / (name + ".bat");
+        test::write_file(batch, "@" + line + "\r\n@exit /b %errorlevel%\r\n");
+        return wine({"cmd", "/c", windows_path(batch)}, name + ".txt")->wait_for_exit(bound);
+    }
+
+    // A value in the user's registry as `reg query` prints it; nothing when there is none.
+    std::optional<std::string> registry_value(const std::string& key, const std::string& name) {
+        const std::string out = "reg-" + std::to_string(++registry_queries) + ".txt";
+        if (wine({"reg", "query", key, "/v", name}, out)->wait_for_exit(60s) != 0) return std::nullopt;
+        // "    <name>    REG_<type>    <value>"
+        const std::string start = "    " + name + "    REG_";
+        std::istringstream in(output(out));
+        for (std::string line; std::getline(in, line);) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            if (!starts_with(line, start)) continue;
+            const auto value = line.find("    ", start.size());
+            return value == std::string::npos ? "" : line.substr(value + 4);
+        }
+        return std::nullopt;
     }
 
     // A program of the Windows build tree, which finds its DLLs through WINEPATH.
@@ -209,6 +240,7 @@ protected:
     fs::path build, work, program, documents;
     std::unique_ptr<devportal::PortalServer> portal;
     std::unique_ptr<test::ChildProcess> tray, discord, simulator, holder, program_run;
+    int registry_queries = 0;
 };
 
 TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
@@ -455,6 +487,129 @@ TEST_F(WindowsEndToEnd, SecondStartHandsOverAndAKilledCopyDoesNotBlock) {
     // The next start gets past the guard: it starts its own log, which only the running copy does.
     program_run = wine({program.string()}, "next.txt");
     EXPECT_TRUE(eventually([&] { return log_files() > logs; }, 60s)) << output("next.txt");
+}
+
+// The installer as a company rolls it out: silently, into a folder with a blank in its name, with
+// the start entry; the installed program started through its Start-menu entry; the same version
+// installed again over the running program; removed silently while it runs again.
+TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls) {
+    fs::path installer = env("TRELVIK_WINDOWS_INSTALLER");
+    if (installer.empty()) {
+        for (const auto& entry : fs::directory_iterator(build)) {
+            if (std::regex_match(entry.path().filename().string(),
+                                 std::regex(R"(trelvik-telemetrie-[0-9.]+-win64-setup\.exe)")))
+                installer = entry.path();
+        }
+    }
+    ASSERT_TRUE(fs::exists(installer)) << "no installer in " << build;
+    const std::string ca = env("TRELVIK_TEST_CA");
+    const auto signed_by_test_ca = [&](const fs::path& file) {
+        test::ChildProcess verify({"osslsigncode", "verify", "-CAfile", ca, "-in", file.string()}, {}, "",
+                                  (work / "verify.txt").string());
+        return verify.wait_for_exit(60s) == 0;
+    };
+
+    const fs::path folder = work / "Meine Programme" / "Trelvik Telemetrie";
+    const std::string install_line = windows_path(installer) + " /S /DESKTOP=1 /AUTOSTART=1 /D=" + windows_path(folder);
+    ASSERT_EQ(run_command_line(install_line, "install", 300s), std::optional<int>(0)) << output("install.txt");
+
+    const fs::path installed = folder / "trelvik-telemetrie.exe";
+    const auto left_over = [&] {
+        std::vector<std::string> found;
+        for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+            const std::string name = entry.path().filename().string();
+            if (name == ".installation" || name.ends_with(".trelvik-alt")) found.push_back(name);
+        }
+        return found;
+    };
+    for (const char* file : {"trelvik-telemetrie.exe", "uninstall.exe", "Qt6Core.dll", "platforms/qwindows.dll",
+                             "translations/qt_de.qm"})
+        EXPECT_TRUE(fs::is_regular_file(folder / file)) << file;
+    EXPECT_EQ(left_over(), std::vector<std::string>{});
+    if (!ca.empty()) {
+        EXPECT_TRUE(signed_by_test_ca(installer)) << output("verify.txt");
+        EXPECT_TRUE(signed_by_test_ca(installed)) << output("verify.txt");
+        EXPECT_TRUE(signed_by_test_ca(folder / "uninstall.exe")) << output("verify.txt");
+    }
+
+    // The Start-menu entry and the desktop shortcut asked for.
+    const fs::path profile = fs::path(env("WINEPREFIX")) / "drive_c" / "users" / env("USER");
+    const fs::path start_menu_entry =
+        profile / "AppData" / "Roaming" / "Microsoft" / "Windows" / "Start Menu" / "Programs" / "Trelvik Telemetrie.lnk";
+    const fs::path desktop_shortcut = profile / "Desktop" / "Trelvik Telemetrie.lnk";
+    ASSERT_TRUE(fs::exists(start_menu_entry));
+    EXPECT_TRUE(fs::exists(desktop_shortcut));
+    auto link = helper({(build / "bin" / "link_target.exe").string(), windows_path(start_menu_entry)}, "link.txt");
+    ASSERT_EQ(link->wait_for_exit(60s), std::optional<int>(0)) << output("link.txt");
+    std::string target = output("link.txt");
+    while (!target.empty() && (target.back() == '\n' || target.back() == '\r'))
+        target.pop_back();
+    EXPECT_EQ(lower(target), lower(windows_path(installed)));
+
+    // The entry in the list of installed apps and the start entry, in the user's own hive.
+    const std::string uninstall_key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Trelvik Telemetrie)";
+    const std::string run_key = R"(HKCU\Software\Microsoft\Windows\CurrentVersion\Run)";
+    const std::string quoted_uninstaller = "\"" + windows_path(folder / "uninstall.exe") + "\"";
+    const std::vector<std::pair<std::string, std::string>> entry{
+        {"DisplayName", "Trelvik Telemetrie"},
+        {"DisplayVersion", SCRIPT_VERSION},
+        {"Publisher", "Trelvik Spedition"},
+        {"DisplayIcon", windows_path(installed) + ",0"},
+        {"InstallLocation", windows_path(folder)},
+        {"UninstallString", quoted_uninstaller},
+        {"QuietUninstallString", quoted_uninstaller + " /S"},
+    };
+    for (const auto& [name, value] : entry)
+        EXPECT_EQ(registry_value(uninstall_key, name), std::optional<std::string>(value)) << name;
+    const auto size = registry_value(uninstall_key, "EstimatedSize");
+    ASSERT_TRUE(size);
+    EXPECT_GT(std::stoul(*size, nullptr, 16), 10'000ul) << *size;  // KiB, the Qt DLLs alone weigh more
+    const std::string start_entry = "\"" + windows_path(installed) + "\"";
+    EXPECT_EQ(registry_value(run_key, "Trelvik Telemetrie"), std::optional<std::string>(start_entry));
+
+    // Started as the entry starts it, with no help from the build tree: member check and upload.
+    simulator = helper({(build / "bin" / "trelvik-gamesim.exe").string(), "--drive", "--speedup", "20"},
+                       "gamesim.txt");
+    program = target;
+    ASSERT_NO_FATAL_FAILURE(start_program(1));
+
+    // The same version again over the running program: it is asked to quit, the files are new, the
+    // start entry stays although the second run did not ask for it.
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(installed.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const auto before = inode();
+    const std::string reinstall_line = windows_path(installer) + " /S /D=" + windows_path(folder);
+    ASSERT_EQ(run_command_line(reinstall_line, "reinstall", 300s), std::optional<int>(0)) << output("reinstall.txt");
+    EXPECT_EQ(program_run->wait_for_exit(30s), std::optional<int>(0)) << log_text();
+    EXPECT_TRUE(logged("[INFO] Beenden auf Wunsch des Installationsprogramms")) << log_text();
+    EXPECT_NE(inode(), before);
+    EXPECT_EQ(left_over(), std::vector<std::string>{});
+    EXPECT_EQ(registry_value(run_key, "Trelvik Telemetrie"), std::optional<std::string>(start_entry));
+    EXPECT_TRUE(fs::exists(start_menu_entry));
+    EXPECT_TRUE(fs::exists(desktop_shortcut));
+    std::error_code ec;
+    fs::remove_all(log_folder(), ec);
+    ASSERT_NO_FATAL_FAILURE(start_program(0));
+
+    // Removed while it runs: it is asked to quit; what is the user's stays. The uninstaller runs on
+    // from a copy of itself, so its end is seen in the folder.
+    ASSERT_EQ(wine({(folder / "uninstall.exe").string(), "/S"}, "uninstall.txt")->wait_for_exit(60s),
+              std::optional<int>(0));
+    EXPECT_EQ(program_run->wait_for_exit(30s), std::optional<int>(0)) << log_text();
+    EXPECT_TRUE(eventually([&] { return !fs::exists(folder); }, 60s)) << "left in the folder: " << [&] {
+        std::string names;
+        for (const auto& file : fs::recursive_directory_iterator(folder, ec))
+            names += file.path().string() + " ";
+        return names;
+    }();
+    EXPECT_FALSE(fs::exists(start_menu_entry));
+    EXPECT_FALSE(fs::exists(desktop_shortcut));
+    EXPECT_FALSE(registry_value(uninstall_key, "DisplayName"));
+    EXPECT_FALSE(registry_value(run_key, "Trelvik Telemetrie"));
+    EXPECT_TRUE(fs::is_regular_file(documents / "Trelvik Telemetrie" / "config.json"));
+    EXPECT_FALSE(fs::is_empty(log_folder()));
 }
 
 }  // namespace
