@@ -421,38 +421,53 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
 // dismisses it, and the window shows the banner. Each start is a new program on a new log.
 TEST_F(WindowsEndToEnd, NewerVersionBoxIsDismissedAndTheBannerShown) {
     portal->set_latest_version("9.9.9");
-    for (int start = 1; start <= kNewerVersionStarts; ++start) {
+    // TRELVIK_NEWER_VERSION_STARTS=100 measures the rate of failed starts; each start is judged on its own.
+    const std::string wanted = env("TRELVIK_NEWER_VERSION_STARTS");
+    const int starts = wanted.empty() ? kNewerVersionStarts : std::stoi(wanted);
+    int failed = 0;
+    for (int start = 1; start <= starts; ++start) {
         SCOPED_TRACE("start " + std::to_string(start));
         std::error_code ec;
         fs::remove_all(log_folder(), ec);
         const std::string out = "newer-" + std::to_string(start) + ".txt";
-        program_run = wine({program.string()}, out);
-        ASSERT_TRUE(wait_for_line("[UPDATE INFO] Ein Update für die Trelvik Telemetrie ist verfügbar!", 60s))
-            << log_text() << output(out);
-        // The window is not shown yet: the one window of that title is the box.
-        const auto box = window(SCRIPT_NAME);
-        ASSERT_TRUE(box) << log_text();
-        click(*box, 10, 10);
-        ASSERT_TRUE(desktop.press_key(XK_Return));
-        std::optional<Window> main_window;
-        ASSERT_TRUE(eventually(
-            [&] {
-                const auto shown = desktop.top_levels(SCRIPT_NAME);
-                if (shown.size() != 1 || shown[0] == *box) return false;
-                main_window = shown[0];
-                return true;
-            },
-            30s))
-            << log_text() << output(out);
-        EXPECT_TRUE(eventually([&] { return shows_colour(*main_window, 0xEE2727); }, 20s)) << log_text();
-        // A few ticks of the window, then the program is still there.
-        std::this_thread::sleep_for(2s);
-        ASSERT_FALSE(program_run->wait_for_exit(0ms)) << log_text() << output(out);
-        EXPECT_FALSE(logged("Die Trelvik Telemetrie hat die neuste Version")) << log_text();
+        bool ran_through = false;
+        [&] {
+            program_run = wine({program.string()}, out);
+            ASSERT_TRUE(wait_for_line("[UPDATE INFO] Ein Update für die Trelvik Telemetrie ist verfügbar!", 60s))
+                << log_text() << output(out);
+            // The window is not shown yet: the one window of that title is the box.
+            const auto box = window(SCRIPT_NAME);
+            ASSERT_TRUE(box) << log_text();
+            click(*box, 10, 10);
+            ASSERT_TRUE(desktop.press_key(XK_Return));
+            std::optional<Window> main_window;
+            ASSERT_TRUE(eventually(
+                [&] {
+                    const auto shown = desktop.top_levels(SCRIPT_NAME);
+                    if (shown.size() != 1 || shown[0] == *box) return false;
+                    main_window = shown[0];
+                    return true;
+                },
+                30s))
+                << log_text() << output(out);
+            ASSERT_TRUE(eventually([&] { return shows_colour(*main_window, 0xEE2727); }, 20s)) << log_text();
+            // A few ticks of the window, then the program is still there.
+            std::this_thread::sleep_for(2s);
+            ASSERT_FALSE(program_run->wait_for_exit(0ms)) << log_text() << output(out);
+            EXPECT_FALSE(logged("Die Trelvik Telemetrie hat die neuste Version")) << log_text();
+            ran_through = true;
+        }();
+        if (!ran_through) {
+            ++failed;
+            if (const auto code = program_run->wait_for_exit(0ms))
+                std::cout << "start " << start << ": the program ended with " << *code << "\n";
+        }
         program_run->signal(SIGKILL);
         ASSERT_TRUE(program_run->wait_for_exit(20s));
         ASSERT_TRUE(eventually([&] { return !window(SCRIPT_NAME, 0ms); }, 20s));
     }
+    std::cout << failed << " of " << starts << " starts failed\n";
+    EXPECT_EQ(failed, 0);
 }
 
 // A second start of the same program brings the running copy's window back and ends; a killed
@@ -567,6 +582,29 @@ TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls)
     const std::string start_entry = "\"" + windows_path(installed) + "\"";
     EXPECT_EQ(registry_value(run_key, "Trelvik Telemetrie"), std::optional<std::string>(start_entry));
 
+    // A copy that cannot quit yet, as while it asks for the Steam folder on a first start: the
+    // installer waits, gives up with its exit code and leaves the files as they were.
+    const auto inode = [&] {
+        struct stat info {};
+        return ::stat(installed.c_str(), &info) == 0 ? info.st_ino : 0;
+    };
+    const fs::path config = documents / "Trelvik Telemetrie" / "config.json";
+    fs::rename(config, work / "config.json");
+    program_run = wine({target}, "first-start.txt");
+    // Wine's folder chooser has a title of its own.
+    ASSERT_TRUE(eventually([&] { return !desktop.shown_windows(kInstance).empty(); }, 60s))
+        << output("first-start.txt");
+    const auto first_inode = inode();
+    const std::string reinstall_line = windows_path(installer) + " /S /D=" + windows_path(folder);
+    EXPECT_EQ(run_command_line(reinstall_line, "refused", 300s), std::optional<int>(2)) << output("refused.txt");
+    EXPECT_EQ(inode(), first_inode);
+    EXPECT_EQ(left_over(), std::vector<std::string>{});
+    EXPECT_FALSE(program_run->wait_for_exit(0ms));
+    program_run->signal(SIGKILL);
+    ASSERT_TRUE(program_run->wait_for_exit(20s));
+    ASSERT_TRUE(eventually([&] { return desktop.shown_windows(kInstance).empty(); }, 20s));
+    fs::rename(work / "config.json", config);
+
     // Started as the entry starts it, with no help from the build tree: member check and upload.
     simulator = helper({(build / "bin" / "trelvik-gamesim.exe").string(), "--drive", "--speedup", "20"},
                        "gamesim.txt");
@@ -575,12 +613,7 @@ TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls)
 
     // The same version again over the running program: it is asked to quit, the files are new, the
     // start entry stays although the second run did not ask for it.
-    const auto inode = [&] {
-        struct stat info {};
-        return ::stat(installed.c_str(), &info) == 0 ? info.st_ino : 0;
-    };
     const auto before = inode();
-    const std::string reinstall_line = windows_path(installer) + " /S /D=" + windows_path(folder);
     ASSERT_EQ(run_command_line(reinstall_line, "reinstall", 300s), std::optional<int>(0)) << output("reinstall.txt");
     EXPECT_EQ(program_run->wait_for_exit(30s), std::optional<int>(0)) << log_text();
     EXPECT_TRUE(logged("[INFO] Beenden auf Wunsch des Installationsprogramms")) << log_text();

@@ -107,6 +107,18 @@ public:
         return result;
     }
 
+    // A program's windows on the screen (by instance name), its tiny helper windows left out.
+    std::vector<Window> shown_windows(const std::string& instance) {
+        std::vector<Window> result;
+        for (Window window : children(root_)) {
+            auto a = attributes(window);
+            if (a && a->map_state == IsViewable && !a->override_redirect && a->width >= 50 && a->height >= 50 &&
+                instance_name(window) == instance)
+                result.push_back(window);
+        }
+        return result;
+    }
+
     // Menus and other windows without a frame that the window manager would not touch.
     std::vector<Window> viewable_popups(const std::string& instance) {
         std::vector<Window> result;
