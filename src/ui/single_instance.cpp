@@ -20,7 +20,7 @@ namespace {
 // One request, one answer, each a line.
 constexpr char kShowRequest[] = "zeigen\n";
 constexpr char kQuitRequest[] = "beenden\n";
-constexpr char kShownAnswer[] = "ok\n";
+constexpr char kOkAnswer[] = "ok\n";
 constexpr qint64 kMaxLine = 64;
 // A peer that connects and says nothing is not waited for longer.
 constexpr int kIdlePeerMs = 5000;
@@ -52,10 +52,10 @@ void serve(QLocalServer* server, QLocalSocket* peer,
         if (request == kQuitRequest) {
             // Answered first: the asker waits for the process to end, which may come before a
             // later answer is out.
-            peer->write(kShownAnswer);
+            peer->write(kOkAnswer);
             peer->flush();
             handler->quit_asked = true;
-            handler->quit_when_ready();
+            SingleInstance::Handler::quit_when_ready(handler);
             return;
         }
         if (request != kShowRequest) {
@@ -64,7 +64,7 @@ void serve(QLocalServer* server, QLocalSocket* peer,
         }
         const auto answer = [guarded] {
             if (!guarded) return;
-            guarded->write(kShownAnswer);
+            guarded->write(kOkAnswer);
             guarded->disconnectFromServer();
         };
         if (!handler->ready) {
@@ -130,7 +130,7 @@ bool SingleInstance::ask_running_copy(std::chrono::steady_clock::time_point dead
     while (!socket.canReadLine() && socket.bytesAvailable() <= kMaxLine) {
         if (!socket.waitForReadyRead(remaining_ms(deadline))) return false;
     }
-    return socket.readLine(kMaxLine + 1) == kShownAnswer;
+    return socket.readLine(kMaxLine + 1) == kOkAnswer;
 }
 
 void SingleInstance::listen() {
@@ -164,12 +164,12 @@ void SingleInstance::on_requests(std::function<void()> show, std::function<void(
     handler_->quit = std::move(quit);
     handler_->ready = true;
     // A request to quit that came while the program was still starting.
-    handler_->quit_when_ready();
+    Handler::quit_when_ready(handler_);
 }
 
-void SingleInstance::Handler::quit_when_ready() {
-    if (!ready || !quit_asked || quit_posted.exchange(true)) return;
-    post_to_ui([this] { quit(); });
+void SingleInstance::Handler::quit_when_ready(const std::shared_ptr<Handler>& handler) {
+    if (!handler->ready || !handler->quit_asked || handler->quit_posted.exchange(true)) return;
+    post_to_ui([handler] { handler->quit(); });
 }
 
 }  // namespace trelvik

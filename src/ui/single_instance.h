@@ -56,7 +56,7 @@ public:
         std::atomic<bool> quit_posted{false};
 
         // From either thread: hands `quit` to the UI thread once, when both it and a request are there.
-        void quit_when_ready();
+        static void quit_when_ready(const std::shared_ptr<Handler>& handler);
     };
 
 private:

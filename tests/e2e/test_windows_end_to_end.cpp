@@ -443,6 +443,8 @@ TEST_F(WindowsEndToEnd, NewerVersionBoxIsDismissedAndTheBannerShown) {
             std::optional<Window> main_window;
             ASSERT_TRUE(eventually(
                 [&] {
+                    // A program that ended shows nothing more.
+                    if (program_run->wait_for_exit(0ms)) return true;
                     const auto shown = desktop.top_levels(SCRIPT_NAME);
                     if (shown.size() != 1 || shown[0] == *box) return false;
                     main_window = shown[0];
@@ -450,6 +452,7 @@ TEST_F(WindowsEndToEnd, NewerVersionBoxIsDismissedAndTheBannerShown) {
                 },
                 30s))
                 << log_text() << output(out);
+            ASSERT_TRUE(main_window) << "the program ended\n" << log_text() << output(out);
             ASSERT_TRUE(eventually([&] { return shows_colour(*main_window, 0xEE2727); }, 20s)) << log_text();
             // A few ticks of the window, then the program is still there.
             std::this_thread::sleep_for(2s);
@@ -459,7 +462,7 @@ TEST_F(WindowsEndToEnd, NewerVersionBoxIsDismissedAndTheBannerShown) {
         }();
         if (!ran_through) {
             ++failed;
-            if (const auto code = program_run->wait_for_exit(0ms))
+            if (const auto code = program_run->wait_for_exit(5s))
                 std::cout << "start " << start << ": the program ended with " << *code << "\n";
         }
         program_run->signal(SIGKILL);
