@@ -5,6 +5,6 @@
 namespace trelvik {
 
 inline constexpr const char* SCRIPT_NAME = "Trelvik Telemetrie";
-inline constexpr const char* SCRIPT_VERSION = "1.0.3.1";
+inline constexpr const char* SCRIPT_VERSION = build::VERSION;
 
 }  // namespace trelvik

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "core/app_paths.h"
+#include "core/constants.h"
 #include "support/scripted_prompts.h"
 #include "support/test_home.h"
 
@@ -33,7 +34,7 @@ protected:
     std::vector<std::string> banner(const std::string& id, const std::string& name, const std::string& uid) {
         return {kBannerLine,      "Betriebssystem: " + system_banner_text(),
                 "SteamID: " + id, "Steam-Name: " + name,
-                "UserID: " + uid, "Telemetrie-Version: 1.0.3.1",
+                "UserID: " + uid, std::string("Telemetrie-Version: ") + SCRIPT_VERSION,
                 kBannerLine};
     }
 

@@ -302,8 +302,8 @@ TEST_F(DevPortalTest, BodiesOverOneMebibyteAreRefused) {
 }
 
 TEST_F(DevPortalTest, VersionFollowsSetLatestVersion) {
-    for (const char* version : {"1.0.3.1", "1.1.0.0"}) {
-        if (std::string(version) != "1.0.3.1") server_->set_latest_version(version);
+    for (const char* version : {build::VERSION, "1.1.0.0"}) {
+        if (std::string(version) != build::VERSION) server_->set_latest_version(version);
         auto result = client_->Get("/Telemetry/download/version.json");
         ASSERT_TRUE(result);
         EXPECT_EQ(result->status, 200);

@@ -568,7 +568,7 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
     portal->stop();
     CapturedStdout portal_output;
     portal = std::make_unique<devportal::PortalServer>(
-        devportal::Options{(work / "portal.sqlite").string(), 8765, "1.0.3.1", true});
+        devportal::Options{(work / "portal.sqlite").string(), 8765, SCRIPT_VERSION, true});
     ASSERT_NO_THROW(portal->start());
     const std::string key = portal->members().at(0).api_key;
     ASSERT_GE(key.size(), 16u) << "a short key could turn up by chance";

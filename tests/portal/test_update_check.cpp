@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "core/constants.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 
@@ -27,8 +28,8 @@ TEST_F(UpdateCheckTest, AnswersAndWhatTheUserIsTold) {
     };
     const std::vector<std::string> failed = {"[FEHLER] Update Check fehlgeschlagen", "[FEHLER] - ", kNewest};
     const Case cases[] = {
-        {"same version", 200, R"({"latest_version":"1.0.3.1"})", false, {kNewest}},
-        {"same version with white space", 200, "{\"latest_version\":\" 1.0.3.1 \\n\"}", false, {kNewest}},
+        {"same version", 200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}", false, {kNewest}},
+        {"same version with white space", 200, "{\"latest_version\":\" " + std::string(SCRIPT_VERSION) + " \\n\"}", false, {kNewest}},
         {"older version",
          200,
          R"({"latest_version":"1.0.2.9"})",

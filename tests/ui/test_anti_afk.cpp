@@ -15,6 +15,7 @@
 
 #include "antiafk/afk_dialog.h"
 #include "core/app_paths.h"
+#include "core/constants.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "telemetry/telemetry_manager.h"
@@ -71,7 +72,7 @@ protected:
         return lines;
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
+    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
     Json config;
     double now = 1'000'000;
     std::unique_ptr<TelemetryUI> window;

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "core/app_paths.h"
+#include "core/constants.h"
 #include "support/child_process.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
@@ -138,7 +139,7 @@ protected:
         return nullptr;
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
+    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
     std::unique_ptr<TelemetryUI> window;
     std::vector<int> exit_codes;
 };

@@ -211,7 +211,7 @@ TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
     auto shown = texts(dialog->labels);
     ASSERT_EQ(shown.size(), 4u);
     EXPECT_EQ(shown[0], "Trelvik Telemetrie");
-    EXPECT_EQ(shown[1], "Version: 1.0.3.1");
+    EXPECT_EQ(shown[1], std::string("Version: ") + SCRIPT_VERSION);
     EXPECT_FALSE(shown[2].empty());
     EXPECT_EQ(shown[3], without_scheme(website.url()));
     EXPECT_EQ(shown[3].rfind("127.0.0.1:", 0), 0u);

@@ -13,6 +13,7 @@
 #include <atomic>
 
 #include "core/app_paths.h"
+#include "core/constants.h"
 #include "core/startup.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
@@ -81,7 +82,7 @@ protected:
         manager.publish(std::move(state));
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, R"({"latest_version":"1.0.3.1"})")};
+    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
     Json config;
     std::vector<int> exit_codes;
 };
@@ -94,7 +95,7 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
     EXPECT_EQ(window->running_label->text(), "Status: Getrennt ❌");
     EXPECT_EQ(window->steam_label->text(), "Angemeldet als: Jörg");
     EXPECT_EQ(window->afk_hotkey_label->text(), "Hotkey zum starten: \nf8");
-    EXPECT_EQ(window->versions_label->text(), "Version 1.0.3.1");
+    EXPECT_EQ(window->versions_label->text(), QString("Version ") + SCRIPT_VERSION);
     EXPECT_EQ(window->log_button->text(), "Log anzeigen");
     EXPECT_EQ(window->afk_button->text(), "Anti-AFK Einstellungen");
     EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");

@@ -18,7 +18,7 @@ constexpr const char* kUsage =
     "                         [--quiet]\n"
     "  --port N             port on 127.0.0.1 (default 8765, 0 = any free port)\n"
     "  --db PATH            SQLite file, created and seeded when missing (default devportal.sqlite)\n"
-    "  --latest-version V   version the update check announces (default 1.0.3.1)\n"
+    "  --latest-version V   version the update check announces (default: the program's own)\n"
     "  --tls-cert FILE      serve HTTPS with this PEM certificate (it must name 127.0.0.1)\n"
     "  --tls-key FILE       the certificate's PEM private key\n"
     "  --quiet              no line per request\n";

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "core/build_config.h"
+
 namespace trelvik::devportal {
 
 using Json = nlohmann::ordered_json;
@@ -14,7 +16,7 @@ using Json = nlohmann::ordered_json;
 struct Options {
     std::string db_path;  // SQLite file; created when missing
     int port = 8765;      // 0 = any free port (tests)
-    std::string latest_version = "1.0.3.1";
+    std::string latest_version = build::VERSION;  // the program is up to date
     bool log_requests = false;  // one line per request on stdout: method, path, status, client (never bodies)
     // HTTPS with this certificate (PEM, may hold the chain) and its private key; plain HTTP when both
     // are empty. The program checks the certificate: it must name 127.0.0.1 and be trusted.
