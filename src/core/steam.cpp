@@ -1,28 +1,25 @@
 #include "core/steam.h"
 
 #include <filesystem>
-#include <fstream>
 
 #include "core/app_paths.h"
 #include "core/keyvalues.h"
+#include "platform/error.h"
+#include "platform/system.h"
 
 namespace trelvik {
 namespace {
 
 // loginusers.vdf holds a few records per account; a file this large is not Steam's.
-constexpr std::uintmax_t kMaxFileBytes = 8 * 1024 * 1024;
+constexpr std::size_t kMaxFileBytes = 8 * 1024 * 1024;
 
+// An unreadable or oversized file is as good as none: no account is found.
 std::optional<std::string> read_small_file(const std::filesystem::path& file) {
-    std::error_code ec;
-    if (!std::filesystem::is_regular_file(file, ec)) return std::nullopt;
-    auto size = std::filesystem::file_size(file, ec);
-    if (ec || size > kMaxFileBytes) return std::nullopt;
-    std::ifstream in(file, std::ios::binary);
-    if (!in) return std::nullopt;
-    std::string text(static_cast<size_t>(size), '\0');
-    in.read(text.data(), static_cast<std::streamsize>(text.size()));
-    text.resize(static_cast<size_t>(in.gcount()));
-    return text;
+    try {
+        return platform::read_regular_file(file, kMaxFileBytes);
+    } catch (const Error&) {
+        return std::nullopt;
+    }
 }
 
 }  // namespace
