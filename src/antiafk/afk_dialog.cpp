@@ -19,8 +19,8 @@
 #include "core/app_paths.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
-#include "core/qt_text.h"
 #include "platform/key_names.h"
+#include "ui/qt_text.h"
 
 namespace trelvik {
 namespace {

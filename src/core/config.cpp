@@ -8,7 +8,6 @@
 #include <random>
 #include <sstream>
 #include <system_error>
-#include <thread>
 
 #include "core/api_key.h"
 #include "core/app_paths.h"
@@ -75,13 +74,8 @@ void write_file_atomically(const std::filesystem::path& target, const std::strin
         }
     }
     platform::sync_file(temp);
-    std::error_code ec;
-    // On Windows a reader that has the file open makes the exchange fail for a moment.
-    for (int attempt = 0; attempt < 10; ++attempt) {
-        std::filesystem::rename(temp, target, ec);
-        if (!ec) return;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
+    const std::error_code ec = platform::replace_file(temp, target);
+    if (!ec) return;
     std::error_code ignored;
     std::filesystem::remove(temp, ignored);
     throw Error(file_failure(target, platform::error_reason(ec)));

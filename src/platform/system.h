@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <system_error>
 
 namespace trelvik::platform {
 
@@ -27,5 +28,8 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 // Pushes a written file to the disk so that a rename over the old file cannot leave it empty
 // after a power loss. Best effort: failures are ignored.
 void sync_file(const std::filesystem::path& file);
+
+// Puts `from` in the place of `to` in one step, replacing it; the error when that fails.
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 
 }  // namespace trelvik::platform

@@ -11,10 +11,10 @@
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
-#include "core/qt_text.h"
 #include "platform/error.h"
 #include "platform/notifications.h"
 #include "ui/main_window.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace trelvik {

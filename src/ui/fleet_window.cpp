@@ -23,11 +23,11 @@
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
-#include "core/qt_text.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
 #include "portal/http_client.h"
 #include "portal/truck_list.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 #include "ui/web_picture.h"
 

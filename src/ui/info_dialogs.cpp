@@ -14,9 +14,9 @@
 #include <utility>
 
 #include "core/constants.h"
-#include "core/qt_text.h"
 #include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 #include "ui/web_picture.h"
 

@@ -16,11 +16,11 @@
 #include "core/app_paths.h"
 #include "core/local_time.h"
 #include "core/logger.h"
-#include "core/qt_text.h"
 #include "core/text.h"
 #include "platform/error.h"
 #include "platform/error_reason.h"
 #include "platform/utf8.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace trelvik {

@@ -11,7 +11,7 @@
 
 #include "core/app_paths.h"
 #include "core/numfmt.h"
-#include "core/qt_text.h"
+#include "ui/qt_text.h"
 #include "ui/theme.h"
 
 namespace trelvik {

@@ -7,8 +7,10 @@
 
 #include "platform/error.h"
 
+#include <chrono>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace trelvik::platform {
@@ -83,6 +85,17 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
         if (text.size() > max_bytes) throw Error("Datei zu groß");
     }
     return text;
+}
+
+std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to) {
+    std::error_code ec;
+    // A reader that has the file open makes the exchange fail for a moment.
+    for (int attempt = 0; attempt < 10; ++attempt) {
+        std::filesystem::rename(from, to, ec);
+        if (!ec) return ec;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return ec;
 }
 
 void sync_file(const std::filesystem::path& file) {

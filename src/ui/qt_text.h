@@ -1,6 +1,6 @@
 #pragma once
 
-// For the layers above core that use Qt (the dialogs, the windows); core itself stays free of Qt.
+// For the code that uses Qt (the dialogs, the windows); core stays free of Qt.
 
 #include <QString>
 
