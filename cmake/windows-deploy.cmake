@@ -64,9 +64,6 @@ set(CPACK_PACKAGE_INSTALL_DIRECTORY "Trelvik Telemetrie")
 set(CPACK_NSIS_MUI_ICON ${CMAKE_SOURCE_DIR}/resources/logo.ico)
 set(CPACK_TRELVIK_VERSION_QUAD
     "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.${PROJECT_VERSION_TWEAK}")
-if(CPACK_TRELVIK_VERSION_QUAD MATCHES "\\.$")
-    string(APPEND CPACK_TRELVIK_VERSION_QUAD 0)
-endif()
 
 # Code signing: the program, the installer and its uninstaller, when a certificate is given here or
 # in the environment at packing time. The password is never a CMake option: it would stay in the
