@@ -4,7 +4,7 @@
 #include <memory>
 #include <string>
 
-#include "platform/keyboard.h"
+#include "platform/key_listener.h"
 
 namespace trelvik {
 

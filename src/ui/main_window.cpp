@@ -25,7 +25,7 @@
 #include "core/numfmt.h"
 #include "core/startup.h"
 #include "core/steam.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_synth.h"
 #include "portal/update_check.h"
 #include "presence/presence.h"
 #include "telemetry/dummy_mode.h"

@@ -21,7 +21,7 @@
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"
 #include "platform/error.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_synth.h"
 #include "support/eventually.h"
 #include "support/hotkey_listener_test.h"
 

@@ -29,7 +29,7 @@
 #include "core/constants.h"
 #include "devportal/portal_server.h"
 #include "platform/credentials.h"
-#include "platform/keyboard.h"
+#include "platform/keyboard_synth.h"
 #include "platform/system.h"
 #include "support/child_process.h"
 #include "support/discord_peer.h"

@@ -14,7 +14,7 @@
 
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"
-#include "platform/keyboard.h"
+#include "platform/key_listener.h"
 #include "support/eventually.h"
 #include "support/test_home.h"
 #include "support/user_keys.h"

@@ -1,4 +1,4 @@
-#include "platform/keyboard.h"
+#include "platform/keyboard_synth.h"
 
 #include <array>
 #include <map>
