@@ -1,7 +1,6 @@
 # Windows: the tests of the code that has a Windows side, from the same sources as on Linux where
 # those are platform-neutral, and the helpers the Windows end-to-end run needs. CTest runs each
 # program under Wine (CMAKE_CROSSCOMPILING_EMULATOR), in the session of scripts/test-windows.sh.
-target_link_libraries(trelvik_test_support PUBLIC trelvik_core GTest::gtest)
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)
 
 # The tests' Discord peer as a program: the end-to-end run's counterpart on \\.\pipe\discord-ipc-0.
@@ -12,55 +11,41 @@ target_link_libraries(discord_peer PRIVATE trelvik_test_support)
 add_executable(link_target support/link_target_main.cpp)
 target_link_libraries(link_target PRIVATE ole32 uuid shell32)
 
-function(trelvik_windows_test name)
-    add_executable(${name} ${ARGN})
-    target_link_libraries(${name} PRIVATE trelvik_test_support)
-    add_test(NAME windows.${name} COMMAND ${name})
-    set_tests_properties(windows.${name} PROPERTIES TIMEOUT 300)
-endfunction()
 
 # Windows credential manager: write, read, replace, missing, and the key's move out of the file.
-trelvik_windows_test(test_credentials platform/test_credential_store.cpp)
-target_link_libraries(test_credentials PRIVATE GTest::gtest_main)
+trelvik_test(test_credentials SOURCES platform/test_credential_store.cpp)
 
 # Home folder of a user whose name is not ASCII, the banner's system line, paths as shown and the
 # German reasons of Windows' error codes.
-trelvik_windows_test(test_system platform/test_system.cpp platform/test_error_reason.cpp)
-target_link_libraries(test_system PRIVATE GTest::gtest_main)
+trelvik_test(test_system SOURCES platform/test_system.cpp platform/test_error_reason.cpp)
 
 # The HTTP client over Winsock and Schannel against the servers of http_peer, a Linux program that
 # scripts/test-windows.sh starts beside Wine and names in TRELVIK_HTTP_PEER.
-trelvik_windows_test(test_http portal/test_http_loopback.cpp support/qt_test_main.cpp)
-target_link_libraries(test_http PRIVATE trelvik_portal Qt6::Core)
+trelvik_test(test_http MAIN qt LIBS trelvik_portal SOURCES portal/test_http_loopback.cpp)
 
 # The presence client against a peer on a named pipe.
-trelvik_windows_test(test_presence presence/test_presence_transport.cpp)
-target_link_libraries(test_presence PRIVATE trelvik_presence GTest::gtest_main)
+trelvik_test(test_presence LIBS trelvik_presence SOURCES presence/test_presence_transport.cpp)
 
 # Shared memory: the reader against blocks of the Windows backend and of the Windows simulator; the
 # plugin's copy into a game folder named with "/", as Qt's folder chooser wrote it.
-trelvik_windows_test(test_telemetry telemetry/test_plugin_installer.cpp telemetry/test_telemetry_block.cpp)
-target_link_libraries(test_telemetry PRIVATE trelvik_telemetry GTest::gtest_main)
+trelvik_test(test_telemetry LIBS trelvik_telemetry SOURCES
+    telemetry/test_plugin_installer.cpp telemetry/test_telemetry_block.cpp)
 target_compile_definitions(test_telemetry PRIVATE TRELVIK_GAMESIM_NAME="$<TARGET_FILE_NAME:trelvik-gamesim>")
 add_dependencies(test_telemetry trelvik-gamesim)
 
 # SendInput into a focused window and the low-level keyboard hook behind the Anti-AFK hotkey.
-trelvik_windows_test(test_antiafk antiafk/test_hotkey_listener.cpp ui/ui_test_main.cpp)
-target_link_libraries(test_antiafk PRIVATE trelvik_ui Qt6::Test)
+trelvik_test(test_antiafk MAIN ui LIBS Qt6::Test SOURCES antiafk/test_hotkey_listener.cpp)
 # Keys go to the one desktop: never beside another test that types or looks.
 set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
 
 # UTF-8 and UTF-16 at the Win32 boundary.
-trelvik_windows_test(test_wide_text platform/test_wide_text.cpp)
-target_link_libraries(test_wide_text PRIVATE GTest::gtest_main)
+trelvik_test(test_wide_text SOURCES platform/test_wide_text.cpp)
 
 # The status texts' marks come from an outline font, whatever colour bitmap font the system has.
-trelvik_windows_test(test_status_marks ui/test_status_marks.cpp ui/ui_test_main.cpp)
-target_link_libraries(test_status_marks PRIVATE trelvik_ui)
+trelvik_test(test_status_marks MAIN ui SOURCES ui/test_status_marks.cpp)
 
 # The program's icon, version information and manifest, read back as Windows reads them.
-trelvik_windows_test(test_program_resources platform/test_program_resources.cpp)
-target_link_libraries(test_program_resources PRIVATE GTest::gtest_main version shell32)
+trelvik_test(test_program_resources LIBS version shell32 SOURCES platform/test_program_resources.cpp)
 target_compile_definitions(test_program_resources PRIVATE
     TRELVIK_PROGRAM_NAME="$<TARGET_FILE_NAME:trelvik-telemetrie>"
     TRELVIK_VERSION_TEXT="${PROJECT_VERSION}"

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "devportal/portal_server.h"
+#include "platform/error.h"
 #include "portal/http_client.h"
 #include "support/tls_server.h"
 

@@ -22,47 +22,18 @@ namespace trelvik::test {
 // closed as soon as they come.
 class HangingServer {
 public:
-    HangingServer() {
-        const LoopbackListener listener = listen_on_loopback(64);
-        listener_ = listener.fd;
-        port_ = listener.port;
-        acceptor_ = std::thread([this] { accept_loop(); });
-    }
-    ~HangingServer() {
-        stop_ = true;
-        acceptor_.join();
-        release();
-        ::close(listener_);
-    }
+    HangingServer();
+    ~HangingServer();
     HangingServer(const HangingServer&) = delete;
     HangingServer& operator=(const HangingServer&) = delete;
 
     std::string url() const { return "http://127.0.0.1:" + std::to_string(port_); }
     int accepted() const { return accepted_; }
 
-    void release() {
-        std::lock_guard lock(mutex_);
-        released_ = true;
-        for (int fd : held_)
-            ::close(fd);
-        held_.clear();
-    }
+    void release();
 
 private:
-    void accept_loop() {
-        while (!stop_) {
-            pollfd entry{listener_, POLLIN, 0};
-            if (::poll(&entry, 1, 20) <= 0) continue;
-            const int fd = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-            if (fd < 0) continue;
-            std::lock_guard lock(mutex_);
-            ++accepted_;
-            if (released_)
-                ::close(fd);
-            else
-                held_.push_back(fd);
-        }
-    }
+    void accept_loop();
 
     int listener_ = -1;
     int port_ = 0;
