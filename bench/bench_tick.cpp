@@ -114,8 +114,8 @@ int main(int argc, char** argv) {
     window.set_telemetry_manager(&manager);
     window.findChild<QTimer*>("after_id")->stop();
 
-    const std::string presence = discord_socket.empty() ? "no Discord" : "Discord connected";
-    std::printf("update tick, job running, %s, %d ticks per case\n", presence.c_str(), ticks);
+    const std::string discord = discord_socket.empty() ? "no Discord" : "Discord connected";
+    std::printf("update tick, job running, %s, %d ticks per case\n", discord.c_str(), ticks);
     double events_us = 0;
     measure(app, window, manager, std::min(ticks, 500), 0, events_us);  // warm-up
 

@@ -60,7 +60,6 @@ Widget* named(const char* name, Args&&... args) {
 
 TelemetryUI::TelemetryUI(Context context) : context_(std::move(context)) {
     if (!context_.exit_process) context_.exit_process = end_process_now;
-    steam_name = context_.steam_name;
 
     setWindowTitle(SCRIPT_NAME);
     setFixedSize(450, 245);
@@ -167,7 +166,7 @@ void TelemetryUI::setup_frames() {
     userseparator->setFixedHeight(4 + 2 * 5);
     userseparator->setStyleSheet("background-color: #1f1a1c; margin: 5px 0px;");
 
-    steam_label = named<QLabel>("steam_label", q("Angemeldet als: " + steam_name), status_frame);
+    steam_label = named<QLabel>("steam_label", q("Angemeldet als: " + context_.steam_name), status_frame);
     steam_label->setFont(ui_font(13));
     steam_label->setAlignment(Qt::AlignCenter);
     steam_label->setStyleSheet("margin: 5px 0px;");
@@ -245,7 +244,7 @@ void TelemetryUI::update_ui_loop() {
 void TelemetryUI::push_presence() {
     try {
         context_.presence.rpc_update_safe("Rang: " + value_text(get_config().value("rank", Json())),
-                                          "Trelvik", "Mitglied: " + steam_name, "logo-hell",
+                                          "Trelvik", "Mitglied: " + context_.steam_name, "logo-hell",
                                           "Trelvik Spedition");
     } catch (const std::exception& e) {
         // A broken connection stays broken (Discord is not asked again in this run); say so once.

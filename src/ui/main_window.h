@@ -75,7 +75,6 @@ private:
     static void stop_tray_icon(QSystemTrayIcon* icon);
 
     Context context_;
-    std::string steam_name;
     bool dummy_enabled_ = false;
     TelemetryManager* telemetry_manager = nullptr;
     QSystemTrayIcon* tray_icon = nullptr;

@@ -35,14 +35,7 @@ protected:
         test::write_file(
             home / "Steam" / "config" / "loginusers.vdf",
             "\"users\" { \"76561198000000042\" { \"PersonaName\" \"Straße\" \"MostRecent\" \"1\" } }");
-        config = Json{{"steam_path", (home / "Steam").string()},
-                      {"steam_id", "76561198000000042"},
-                      {"steam_name", "Jörg"},
-                      {"ets2_path", (home / "ETS2").string()},
-                      {"ats_path", "notset"},
-                      {"afk_text", "/p"},
-                      {"afk_interval", 5},
-                      {"afk_hotkey", "f8"}};
+        config = test::member_start_config(home);
         save_config(config);
         std::filesystem::remove(LOG_FILE);
     }

@@ -4,6 +4,7 @@
 
 #include <QWidget>
 
+#include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -16,6 +17,18 @@
 #include "ui/main_window.h"
 
 namespace trelvik::test {
+
+// A member's configuration as the start-up sequence completes it, Steam folder and game under home.
+inline Json member_start_config(const std::filesystem::path& home) {
+    return Json{{"steam_path", (home / "Steam").string()},
+                {"steam_id", "76561198000000042"},
+                {"steam_name", "Jörg"},
+                {"ets2_path", (home / "ETS2").string()},
+                {"ats_path", "notset"},
+                {"afk_text", "/p"},
+                {"afk_interval", 5},
+                {"afk_hotkey", "f8"}};
+}
 
 // A presence without Discord, Anti-AFK from the configuration on the test's wall clock, and an exit
 // that only records its code.

@@ -33,14 +33,7 @@ class MainWindowTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        config = Json{{"steam_path", (home / "Steam").string()},
-                      {"steam_id", "76561198000000042"},
-                      {"steam_name", "Jörg"},
-                      {"ets2_path", (home / "ETS2").string()},
-                      {"ats_path", "notset"},
-                      {"afk_text", "/p"},
-                      {"afk_interval", 5},
-                      {"afk_hotkey", "f8"}};
+        config = test::member_start_config(home);
         save_config(config);
         parts.emplace(prompts, config);
         std::filesystem::remove(LOG_FILE);
