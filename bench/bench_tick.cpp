@@ -2,6 +2,7 @@
 // (TelemetryUI::update_ui_loop, including its read of config.json) while a job is running.
 // With --discord the presence is connected to a peer on that socket, as in the program.
 #include <QApplication>
+#include <QTimer>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "antiafk/anti_afk.h"
 #include "bench_support.h"
 #include "core/app_paths.h"
 #include "core/config.h"
@@ -47,6 +49,7 @@ void advance_job(TelemetryManager& manager, int step) {
 // Every tick in a loop; `change_every` > 0 changes the job's values before every such tick.
 bench::Summary measure(QApplication& app, TelemetryUI& window, TelemetryManager& manager, int ticks,
                        int change_every, double& with_events_us) {
+    QTimer& after_id = *window.findChild<QTimer*>("after_id");
     std::vector<std::int64_t> samples;
     samples.reserve(static_cast<std::size_t>(ticks));
     std::int64_t with_events_total = 0;
@@ -56,7 +59,7 @@ bench::Summary measure(QApplication& app, TelemetryUI& window, TelemetryManager&
         window.update_ui_loop();
         auto end = Clock::now();
         // The tick re-arms its own timer; this loop is the clock now.
-        window.after_id->stop();
+        after_id.stop();
         // Repaints and other queued work, as the event loop would do between two ticks.
         app.processEvents();
         auto settled = Clock::now();
@@ -91,19 +94,17 @@ int main(int argc, char** argv) {
     // Nothing listens there: the update check fails at once instead of waiting for a portal.
     set_portal_base_url("http://127.0.0.1:9");
 
+    std::shared_ptr<PresenceClient> client;
     if (!discord_socket.empty()) {
-        auto client =
-            std::make_shared<PresenceClient>(DISCORD_BOT_ID, std::vector<std::string>{discord_socket});
+        client = std::make_shared<PresenceClient>(DISCORD_BOT_ID, std::vector<std::string>{discord_socket});
         client->connect();
-        set_presence_client(client);
     }
+    Presence presence(client);
 
     bench::SilentPrompts prompts;
-    TelemetryUI::Seams seams;
-    seams.prompts = &prompts;
-    seams.start_background_threads = false;
-    seams.exit_process = [](int) {};
-    TelemetryUI window(config, seams);
+    AntiAfk anti_afk = AntiAfk::from_config(config);
+    TelemetryUI window(
+        TelemetryUI::Context{prompts, presence, anti_afk, text_or(config, "steam_name", ""), [](int) {}});
     window.show();
     for (int i = 0; i < 20; ++i)
         app.processEvents();
@@ -111,10 +112,10 @@ int main(int argc, char** argv) {
     TelemetryManager manager;
     start_job(manager);
     window.set_telemetry_manager(&manager);
-    window.after_id->stop();
+    window.findChild<QTimer*>("after_id")->stop();
 
-    const std::string presence = discord_socket.empty() ? "no Discord" : "Discord connected";
-    std::printf("update tick, job running, %s, %d ticks per case\n", presence.c_str(), ticks);
+    const std::string discord = discord_socket.empty() ? "no Discord" : "Discord connected";
+    std::printf("update tick, job running, %s, %d ticks per case\n", discord.c_str(), ticks);
     double events_us = 0;
     measure(app, window, manager, std::min(ticks, 500), 0, events_us);  // warm-up
 
@@ -129,6 +130,6 @@ int main(int argc, char** argv) {
     bench::print_figure("tick.changing_each_10th.with_events.mean", events_us, "us");
 
     window.set_telemetry_manager(nullptr);
-    close_presence();
+    presence.close_presence();
     return 0;
 }

@@ -5,7 +5,9 @@
 #include <cstdlib>
 #include <optional>
 #include <string>
+#include <utility>
 
+#include "app/app.h"
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/startup.h"
@@ -53,10 +55,12 @@ int main(int argc, char** argv) {
     if (!startup_config) return 1;
     if (!instance.problem().empty())
         trelvik::create_logger("[WARNUNG] Schutz vor einem zweiten Start fehlt: " + instance.problem());
-    trelvik::start_discord_rpc();
+    trelvik::Presence presence;
+    presence.start_discord_rpc();
     trelvik::check_user(prompts);
 
-    trelvik::TelemetryUI window(*startup_config);
+    trelvik::App run(std::move(*startup_config), prompts, presence);
+    trelvik::TelemetryUI& window = run.window();
     instance.on_requests([&window] { window.show_for_second_start(); },
                          [&window] {
                              trelvik::create_logger("[INFO] Beenden auf Wunsch des Installationsprogramms");

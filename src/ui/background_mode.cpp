@@ -1,16 +1,15 @@
 // The main window's background mode: minimised with a toast and a tray icon.
-#include <QApplication>
 #include <QIcon>
 #include <QMenu>
 #include <QPointer>
 #include <QSystemTrayIcon>
 
-#include <thread>
 #include <utility>
 
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "core/logger.h"
+#include "core/ui_dispatch.h"
 #include "platform/error.h"
 #include "platform/notifications.h"
 #include "ui/main_window.h"
@@ -32,11 +31,11 @@ std::string background_message() {
 void TelemetryUI::on_close() {
     showMinimized();
     create_logger("[INFO] Hauptfenster geschlossen, Telemetrie läuft weiter");
-    // The toast talks to the desktop and may take its time, so it goes out on a thread of its own;
-    // the tray icon is a widget and is built back on the UI thread afterwards. A toast that fails
-    // is logged and the icon comes all the same.
+    // The toast talks to the desktop and may take its time, so it goes out in the background; the
+    // tray icon is a widget and is built back on the UI thread afterwards. A toast that fails is
+    // logged and the icon comes all the same.
     QPointer<TelemetryUI> self(this);
-    std::thread([self] {
+    run_in_background([self] {
         bool balloon = false;
         try {
             balloon = !platform::show_desktop_notification(SCRIPT_NAME, SCRIPT_NAME, background_message(),
@@ -44,13 +43,10 @@ void TelemetryUI::on_close() {
         } catch (const std::exception& e) {
             create_logger(std::string("[WARNUNG] Hinweis konnte nicht angezeigt werden: ") + e.what());
         }
-        QMetaObject::invokeMethod(
-            qApp,
-            [self, balloon] {
-                if (self) self->show_tray_icon(balloon);
-            },
-            Qt::QueuedConnection);
-    }).detach();
+        post_to_ui([self, balloon] {
+            if (self) self->show_tray_icon(balloon);
+        });
+    });
 }
 
 void TelemetryUI::show_tray_icon(bool with_toast) {

@@ -1,15 +1,14 @@
 #include "ui/main_window.h"
 
 #include <QApplication>
-#include <QClipboard>
 #include <QCloseEvent>
-#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <cmath>
@@ -18,24 +17,18 @@
 #include <utility>
 
 #include "antiafk/afk_dialog.h"
-#include "antiafk/afk_keystrokes.h"
-#include "antiafk/hotkey_listener.h"
+#include "antiafk/anti_afk.h"
+#include "core/config.h"
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
-#include "core/startup.h"
-#include "core/steam.h"
-#include "platform/keyboard_synth.h"
-#include "portal/update_check.h"
 #include "presence/presence.h"
 #include "telemetry/dummy_mode.h"
-#include "telemetry/plugin_installer.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/fleet_window.h"
 #include "ui/info_dialogs.h"
 #include "ui/log_viewer.h"
 #include "ui/menu_bar.h"
-#include "ui/qt_prompts.h"
 #include "ui/qt_text.h"
 #include "ui/settings_dialog.h"
 #include "ui/status_view.h"
@@ -43,12 +36,6 @@
 
 namespace trelvik {
 namespace {
-
-std::optional<std::string> optional_text(const Json& config, const char* key) {
-    auto it = config.find(key);
-    if (it == config.end() || it->is_null()) return std::nullopt;
-    return value_text(*it);
-}
 
 // Setting a style sheet re-polishes the widget even when the sheet is the same, which is most of a
 // tick's cost; the tick runs 10 times a second with colours that rarely change.
@@ -62,27 +49,38 @@ void end_process_now(int code) {
     std::_Exit(code);
 }
 
+template <typename Widget, typename... Args>
+Widget* named(const char* name, Args&&... args) {
+    auto* widget = new Widget(std::forward<Args>(args)...);
+    widget->setObjectName(name);
+    return widget;
+}
+
 }  // namespace
 
-TelemetryUI::TelemetryUI(Json startup_config) : TelemetryUI(std::move(startup_config), Seams{}) {}
-
-TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(seams)) {
-    if (!seams_.prompts) {
-        own_prompts_ = std::make_unique<QtPrompts>();
-        seams_.prompts = own_prompts_.get();
-    }
-    if (!seams_.exit_process) seams_.exit_process = end_process_now;
-    if (!seams_.wall_clock) {
-        seams_.wall_clock = [] {
-            return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
-        };
-    }
+TelemetryUI::TelemetryUI(Context context) : context_(std::move(context)) {
+    if (!context_.exit_process) context_.exit_process = end_process_now;
 
     setWindowTitle(SCRIPT_NAME);
     setFixedSize(450, 245);
     setWindowIcon(logo_icon());
     apply_dark_theme(*qApp);
 
+    setup_menu_bar();
+    setup_frames();
+
+    QPointer<TelemetryUI> self(this);
+    context_.anti_afk.on_switch([self](bool active) {
+        if (self) self->afk_toggle->setText(active ? "Anti-AFK deaktivieren" : "Anti-AFK aktivieren");
+    });
+
+    after_id = named<QTimer>("after_id", this);
+    after_id->setSingleShot(true);
+    connect(after_id, &QTimer::timeout, this, [this] { update_ui_loop(); });
+    after_id->start(100);
+}
+
+void TelemetryUI::setup_menu_bar() {
     auto* central = new QWidget(this);
     setCentralWidget(central);
     auto* column = new QVBoxLayout(central);
@@ -93,64 +91,15 @@ TelemetryUI::TelemetryUI(Json startup_config, Seams seams) : seams_(std::move(se
     menubar->add_menu("Telemetrie", {{"Telemetrie beenden", [this] { quit_app(); }}});
     menubar->add_menu("Fuhrpark", {{"Deine LKW", [this] { open_fuhrpark(this); }}});
     menubar->add_menu("Hilfe", {{"Telemetrie testen", [this] { toggle_dummy(); }},
-                                {"Pfade anpassen", [this] { open_settings_dialog(this, *seams_.prompts); }},
+                                {"Pfade anpassen", [this] { open_settings_dialog(this, context_.prompts); }},
                                 {"Versionshinweis", [this] { open_version_dialog(this); }},
                                 {"Über", [this] { open_ueber_dialog(this); }}});
-
-    config_data = std::move(startup_config);
-    steam_path = optional_text(config_data, "steam_path");
-    ets2_path = optional_text(config_data, "ets2_path");
-    ats_path = optional_text(config_data, "ats_path");
-    steam_name = optional_text(config_data, "steam_name").value_or("");
-    steam_id = optional_text(config_data, "steam_id").value_or("");
-    steam_check();
-
-    install_scs_telemetry_dll(ets2_path.value_or(""), "ETS2");
-    if (ats_path != "notset") install_scs_telemetry_dll(ats_path.value_or(""), "ATS");
-
-    afk_text = optional_text(config_data, "afk_text").value_or("Hallo!");
-    afk_interval = read_afk_interval(config_data);
-    afk_hotkey = optional_text(config_data, "afk_hotkey").value_or("<");
-
-    setup_frames();
-
-    after_id = new QTimer(this);
-    after_id->setSingleShot(true);
-    connect(after_id, &QTimer::timeout, this, [this] { update_ui_loop(); });
-    after_id->start(100);
-
-    if (auto_update(*seams_.prompts)) add_update_banner();
-
-    if (seams_.start_background_threads) {
-        telemetry_starter_ = std::thread([this] { start_telemetry(); });
-        hotkey_starter_ = std::thread([this, hotkey = afk_hotkey] { start_hotkey_listener(hotkey); });
-    }
-}
-
-TelemetryUI::~TelemetryUI() {
-    // Only tests destroy the window; the program ends through quit_app without running this.
-    if (telemetry_starter_.joinable()) telemetry_starter_.join();
-    if (hotkey_starter_.joinable()) hotkey_starter_.join();
-}
-
-void TelemetryUI::steam_check() {
-    if (!is_empty_value(config_data, "steam_name") && !is_empty_value(config_data, "steam_id")) return;
-    create_logger("Kein Steam");
-    SteamAccount account = get_steam_data(steam_path);
-    steam_name = account.has_name() ? *account.persona_name : "Unbekannt";
-    steam_id = account.steam_id.value_or("--");
-    if (account.steam_id) adopt_found_steam_id(*account.steam_id);
-    config_data["steam_name"] = steam_name;
-    config_data["steam_id"] = steam_id;
-    config_data["uID"] = 0;
-    save_config(config_data);
 }
 
 void TelemetryUI::setup_frames() {
     auto* column = static_cast<QVBoxLayout*>(centralWidget()->layout());
 
-    main_frame = new QFrame(centralWidget());
-    main_frame->setObjectName("frame");
+    main_frame = named<QFrame>("main_frame", centralWidget());
     // Each column keeps x 5, y 5 around it: 5 at the frame's edges, 5 + 5 between the two.
     main_frame->setContentsMargins(5, 5, 5, 5);
     auto* row = new QHBoxLayout(main_frame);
@@ -158,67 +107,66 @@ void TelemetryUI::setup_frames() {
     row->setSpacing(10);
     column->addWidget(main_frame, 1);
 
-    status_frame = new QFrame(main_frame);
-    status_frame->setObjectName("panel");
+    status_frame = named<QFrame>("status_frame", main_frame);
     status_layout = new QVBoxLayout(status_frame);
     status_layout->setContentsMargins(4, 2, 4, 2);
     status_layout->setSpacing(0);
     status_layout->addStretch(1);
     row->addWidget(status_frame, 1);
 
-    afk_frame = new QFrame(main_frame);
-    afk_frame->setObjectName("panel");
+    afk_frame = named<QFrame>("afk_frame", main_frame);
     auto* afk_column = new QVBoxLayout(afk_frame);
     afk_column->setContentsMargins(6, 0, 6, 0);
     afk_column->setSpacing(0);
     row->addWidget(afk_frame, 0);
 
-    auto add_button = [&](const char* text) {
-        auto* button = new QPushButton(text, afk_frame);
+    auto add_button = [&](const char* name, const char* text) {
+        auto* button = named<QPushButton>(name, text, afk_frame);
         button->setStyleSheet("margin: 5px 0px;");
         afk_column->addWidget(button);
         return button;
     };
-    log_button = add_button("Log anzeigen");
-    afk_button = add_button("Anti-AFK Einstellungen");
-    afk_toggle = add_button("Anti-AFK aktivieren");
-    connect(log_button, &QPushButton::clicked, this, [this] { show_log_window(this, *seams_.prompts); });
+    log_button = add_button("log_button", "Log anzeigen");
+    afk_button = add_button("afk_button", "Anti-AFK Einstellungen");
+    afk_toggle = add_button("afk_toggle", "Anti-AFK aktivieren");
+    connect(log_button, &QPushButton::clicked, this, [this] { show_log_window(this, context_.prompts); });
     connect(afk_button, &QPushButton::clicked, this, [this] { open_afk_dialog(); });
     connect(afk_toggle, &QPushButton::clicked, this, [this] { toggle_afk(); });
     afk_hotkey_label =
-        new QLabel(q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")), afk_frame);
+        named<QLabel>("afk_hotkey_label",
+                      q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")), afk_frame);
     afk_hotkey_label->setFont(ui_font(12));
     afk_hotkey_label->setAlignment(Qt::AlignCenter);
     afk_hotkey_label->setStyleSheet("margin: 5px 0px;");
     afk_column->addWidget(afk_hotkey_label);
     afk_column->addStretch(1);
 
-    running_label = new QLabel("Status: Getrennt ❌", status_frame);
+    running_label = named<QLabel>("running_label", "Status: Getrennt ❌", status_frame);
     running_label->setFont(ui_font(15));
     running_label->setAlignment(Qt::AlignCenter);
     running_label->setStyleSheet("margin: 2px 0px;");
 
-    eta_label = new QLabel(status_frame);
+    eta_label = named<QLabel>("eta_label", status_frame);
     eta_label->setFont(ui_font(13));
     eta_label->setAlignment(Qt::AlignCenter);
     eta_label->hide();
 
-    speed_label = new QLabel("Geschwindigkeit: 0 km/h", status_frame);
+    speed_label = named<QLabel>("speed_label", "Geschwindigkeit: 0 km/h", status_frame);
     speed_label->setFont(ui_font(13));
     speed_label->setAlignment(Qt::AlignCenter);
     speed_label->hide();
 
-    progress_bar = new QProgressBar(status_frame);
+    progress_bar = named<QProgressBar>("progress_bar", status_frame);
     progress_bar->setRange(0, 1000);
     progress_bar->setTextVisible(false);
     progress_bar->setFixedWidth(200);
     progress_bar->hide();
 
-    userseparator = new QFrame(status_frame);
+    userseparator = named<QFrame>("userseparator", status_frame);
     userseparator->setFixedHeight(4 + 2 * 5);
     userseparator->setStyleSheet("background-color: #1f1a1c; margin: 5px 0px;");
 
-    steam_label = new QLabel(q("Angemeldet als: " + steam_name), status_frame);
+    steam_label = named<QLabel>("steam_label", q("Angemeldet als: " + context_.steam_name), status_frame);
     steam_label->setFont(ui_font(13));
     steam_label->setAlignment(Qt::AlignCenter);
     steam_label->setStyleSheet("margin: 5px 0px;");
@@ -230,7 +178,8 @@ void TelemetryUI::setup_frames() {
     userseparator->setMinimumWidth(10);
     status_layout->setAlignment(userseparator, Qt::Alignment());
 
-    versions_label = new QLabel(q(std::string("Version ") + SCRIPT_VERSION), centralWidget());
+    versions_label =
+        named<QLabel>("versions_label", q(std::string("Version ") + SCRIPT_VERSION), centralWidget());
     versions_label->setFont(ui_font(11));
     versions_label->setAlignment(Qt::AlignCenter);
     versions_label->setStyleSheet("color: gray; margin: 5px 0px;");
@@ -238,11 +187,13 @@ void TelemetryUI::setup_frames() {
 }
 
 void TelemetryUI::add_update_banner() {
-    update_banner = new QLabel("   UPDATE VERFÜGBAR  ", status_frame);
+    update_banner = named<QLabel>("update_banner", "   UPDATE VERFÜGBAR  ", status_frame);
     update_banner->setFont(ui_font(15));
     update_banner->setAlignment(Qt::AlignCenter);
     update_banner->setStyleSheet("background-color: #EE2727; color: #E0D5D5; margin: 2px 0px;");
     status_layout->insertWidget(status_layout->count() - 1, update_banner, 0, Qt::AlignHCenter);
+    // A widget added to a window already on screen stays hidden until told.
+    update_banner->show();
 }
 
 // Shown elements join the panel at the bottom; one already shown keeps its place.
@@ -290,17 +241,22 @@ void TelemetryUI::update_ui_loop() {
     after_id->start(100);
 }
 
-void TelemetryUI::run_tick() {
+void TelemetryUI::push_presence() {
     try {
-        rpc_update_safe("Rang: " + value_text(get_config().value("rank", Json())), "Trelvik",
-                        "Mitglied: " + steam_name, "logo-hell", "Trelvik Spedition");
+        context_.presence.rpc_update_safe("Rang: " + value_text(get_config().value("rank", Json())),
+                                          "Trelvik", "Mitglied: " + context_.steam_name, "logo-hell",
+                                          "Trelvik Spedition");
     } catch (const std::exception& e) {
         // A broken connection stays broken (Discord is not asked again in this run); say so once.
-        set_presence_client(nullptr);
+        context_.presence.drop_client();
         create_logger(std::string("[WARNUNG] Discord-Update fehlgeschlagen: ") + e.what());
     }
+}
 
-    const ManagerSnapshot state = snapshot_of(telemetry_manager.load());
+void TelemetryUI::run_tick() {
+    push_presence();
+
+    const ManagerSnapshot state = snapshot_of(telemetry_manager);
     StatusView view = compute_status_view(state);
     running_label->setText(q(view.running_text));
 
@@ -337,28 +293,11 @@ void TelemetryUI::run_tick() {
             break;
     }
 
-    if (afk_active && state.running) send_afk_if_needed();
+    context_.anti_afk.tick(state.running);
 }
 
 void TelemetryUI::toggle_afk() {
-    afk_active = !afk_active;
-    afk_toggle->setText(afk_active ? "Anti-AFK deaktivieren" : "Anti-AFK aktivieren");
-    create_logger(std::string("[INFO] Anti-AFK ") + (afk_active ? "aktiviert" : "deaktiviert"));
-    last_afk_time = 0;
-}
-
-void TelemetryUI::send_afk_if_needed() {
-    double now = seams_.wall_clock();
-    if (now - last_afk_time < afk_interval * 60) return;
-    // Set first, so that a failed attempt also waits a whole interval.
-    last_afk_time = now;
-    try {
-        QGuiApplication::clipboard()->setText(q(afk_text));
-        type_afk_keystrokes(platform::keyboard_synth());
-        create_logger("[INFO] Anti-AFK Text gesendet: " + afk_text);
-    } catch (const std::exception& e) {
-        create_logger(std::string("[WARNUNG] Fehler beim Anti-AFK senden: ") + e.what());
-    }
+    context_.anti_afk.toggle_afk();
 }
 
 void TelemetryUI::open_afk_dialog() {
@@ -366,39 +305,15 @@ void TelemetryUI::open_afk_dialog() {
     auto* dialog = new AFKDialog(this, text_or(reading, "afk_text", ""), read_afk_interval(reading));
     dialog->show();
     if (dialog->afk_text.empty()) return;
-    afk_text = dialog->afk_text;
-    afk_interval = dialog->afk_interval;
-    afk_hotkey = dialog->afk_hotkey;
-    afk_hotkey_label->setText(q("Hotkey zum AFK senden:\n" + afk_hotkey));
+    context_.anti_afk.take_settings(dialog->afk_text, dialog->afk_interval, dialog->afk_hotkey);
+    afk_hotkey_label->setText(q("Hotkey zum AFK senden:\n" + dialog->afk_hotkey));
     create_logger("[INFO] Anti-AFK Modul geöffnet");
 }
 
-void TelemetryUI::start_hotkey_listener(const std::string& hotkey) {
-    // Fixed for the run: a hotkey saved later takes effect at the next start.
-    QPointer<TelemetryUI> self(this);
-    listener = trelvik::start_hotkey_listener(hotkey, [self] {
-        if (self) self->toggle_afk();
-    });
-}
-
-void TelemetryUI::start_telemetry() {
-    try {
-        auto manager = std::make_unique<TelemetryManager>(dummy_enabled.load());
-        TelemetryManager* raw = manager.get();
-        owned_manager_ = std::move(manager);
-        telemetry_manager.store(raw);
-        raw->start();
-    } catch (const std::exception& e) {
-        create_logger(std::string("[FEHLER] Start der Telemetrie nicht möglich: ") + e.what() +
-                      "\nAblauf: TelemetryUI::start_telemetry");
-    }
-}
-
 void TelemetryUI::toggle_dummy() {
-    bool enabled = !dummy_enabled.load();
-    dummy_enabled = enabled;
-    if (TelemetryManager* manager = telemetry_manager.load()) manager->set_dummy(enabled);
-    create_logger(dummy_mode_line(enabled));
+    dummy_enabled_ = !dummy_enabled_;
+    if (telemetry_manager) telemetry_manager->set_dummy(dummy_enabled_);
+    create_logger(dummy_mode_line(dummy_enabled_));
 }
 
 void TelemetryUI::quit_app() {
@@ -406,7 +321,7 @@ void TelemetryUI::quit_app() {
     try {
         stop_tray_icon(std::exchange(tray_icon, nullptr));
         try {
-            close_presence();
+            context_.presence.close_presence();
         } catch (...) {
         }
         if (after_id) after_id->stop();
@@ -415,10 +330,10 @@ void TelemetryUI::quit_app() {
         create_logger("App wird komplett beendet");
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Fehler beim Beenden der App: ") + e.what());
-        seams_.exit_process(1);
+        context_.exit_process(1);
         return;
     }
-    seams_.exit_process(0);
+    context_.exit_process(0);
 }
 
 void TelemetryUI::closeEvent(QCloseEvent* event) {

@@ -9,19 +9,17 @@
 #include <QTest>
 
 #include <mutex>
+#include <optional>
 #include <thread>
 
 #include "core/app_paths.h"
 #include "core/constants.h"
 #include "support/child_process.h"
+#include "support/main_window_parts.h"
 #include "support/portal_fixture.h"
-#include "support/scripted_server.h"
-#include "ui/main_window.h"
 
 namespace trelvik {
 namespace {
-
-using test::ScriptedServer;
 
 // Owns org.freedesktop.Notifications on the session bus and records every Notify call.
 class NotificationPeer {
@@ -115,12 +113,8 @@ class BackgroundModeTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
-        TelemetryUI::Seams seams;
-        seams.prompts = &prompts;
-        seams.start_background_threads = false;
-        seams.exit_process = [this](int code) { exit_codes.push_back(code); };
-        window = std::make_unique<TelemetryUI>(Json{{"steam_name", "Jörg"}, {"steam_id", "7656"}}, seams);
+        parts.emplace(prompts, Json{{"steam_name", "Jörg"}, {"steam_id", "7656"}});
+        window = parts->make_window("Jörg");
         window->show();
         std::filesystem::remove(LOG_FILE);
     }
@@ -132,16 +126,23 @@ protected:
         return count;
     }
 
+    // The icon the window shows now; one it stopped may still wait for its deletion.
+    QSystemTrayIcon* tray_icon() {
+        for (auto* icon : window->findChildren<QSystemTrayIcon*>("Trelvik")) {
+            if (icon->isVisible()) return icon;
+        }
+        return nullptr;
+    }
+
     QAction* tray_action(const QString& text) {
-        for (QAction* action : window->tray_icon->contextMenu()->actions()) {
+        for (QAction* action : tray_icon()->contextMenu()->actions()) {
             if (action->text() == text) return action;
         }
         return nullptr;
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
+    std::optional<test::MainWindowParts> parts;
     std::unique_ptr<TelemetryUI> window;
-    std::vector<int> exit_codes;
 };
 
 TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
@@ -150,17 +151,17 @@ TEST_F(BackgroundModeTest, CloseThenRestoreFromTheTray) {
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon != nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray_icon() != nullptr; }, 5000));
     EXPECT_TRUE(window->isMinimized());
     EXPECT_EQ(notifications.calls(), std::vector<std::string>{kToast});
     EXPECT_EQ(live_icons(), 1);
     QStringList entries;
-    for (QAction* action : window->tray_icon->contextMenu()->actions())
+    for (QAction* action : tray_icon()->contextMenu()->actions())
         entries << action->text();
     EXPECT_EQ(entries, (QStringList{"Wiederherstellen", "Beenden"}));
 
     tray_action("Wiederherstellen")->trigger();
-    EXPECT_EQ(window->tray_icon, nullptr);
+    EXPECT_EQ(tray_icon(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return live_icons() == 0; })) << live_icons();
     EXPECT_FALSE(window->isMinimized());
     EXPECT_EQ(test::log_messages(),
@@ -174,28 +175,27 @@ TEST_F(BackgroundModeTest, ClosingTwiceLeavesOneIconAndQuitEndsWithZero) {
     ASSERT_TRUE(QTest::qWaitFor([] { return QSystemTrayIcon::isSystemTrayAvailable(); }, 10000));
 
     window->close();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->tray_icon != nullptr; }, 5000));
-    QPointer<QSystemTrayIcon> first = window->tray_icon;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray_icon() != nullptr; }, 5000));
+    QPointer<QSystemTrayIcon> first = tray_icon();
     window->showNormal();  // restored through the taskbar: the icon stays
-    EXPECT_EQ(window->tray_icon, first.data());
+    EXPECT_EQ(tray_icon(), first.data());
     window->close();
     // The first icon lives until the second replaces it, so the addresses cannot coincide.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return window->tray_icon && window->tray_icon != first.data(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return tray_icon() && tray_icon() != first.data(); }, 5000));
     ASSERT_TRUE(QTest::qWaitFor([&] { return first.isNull(); }, 5000));
     EXPECT_EQ(notifications.calls().size(), 2u);
     EXPECT_EQ(window->findChildren<QSystemTrayIcon*>().size(), 1);
     EXPECT_EQ(live_icons(), 1);
 
     tray_action("Beenden")->trigger();
-    EXPECT_EQ(exit_codes, std::vector<int>{0});
-    EXPECT_EQ(window->tray_icon, nullptr);
+    EXPECT_EQ(parts->exit_codes, std::vector<int>{0});
+    EXPECT_EQ(tray_icon(), nullptr);
     EXPECT_TRUE(QTest::qWaitFor([&] { return live_icons() == 0; })) << live_icons();
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
 
     // The icon of a close whose toast was still under way at the quit does not come back.
     window->show_tray_icon();
-    EXPECT_EQ(window->tray_icon, nullptr);
+    EXPECT_EQ(tray_icon(), nullptr);
 }
 
 TEST_F(BackgroundModeTest, WithoutTrayOrNotificationServiceTheWindowStaysMinimised) {
@@ -208,7 +208,7 @@ TEST_F(BackgroundModeTest, WithoutTrayOrNotificationServiceTheWindowStaysMinimis
     EXPECT_EQ(log[1].rfind("[WARNUNG] Hinweis konnte nicht angezeigt werden: ", 0), 0u) << log[1];
     EXPECT_EQ(log[2],
               "[FEHLER] Tray-Icon konnte nicht gestartet werden: kein Infobereich (System-Tray) verfügbar");
-    EXPECT_EQ(window->tray_icon, nullptr);
+    EXPECT_EQ(tray_icon(), nullptr);
     EXPECT_TRUE(window->isMinimized());
 }
 

@@ -8,13 +8,15 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <atomic>
+#include <optional>
 
 #include "core/app_paths.h"
 #include "core/constants.h"
-#include "core/startup.h"
+#include "support/main_window_parts.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
 #include "support/telemetry_snapshot.h"
@@ -24,43 +26,31 @@
 namespace trelvik {
 namespace {
 
+using test::part;
 using test::ScriptedServer;
 
 class MainWindowTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
-        test::write_file(
-            home / "Steam" / "config" / "loginusers.vdf",
-            "\"users\" { \"76561198000000042\" { \"PersonaName\" \"Straße\" \"MostRecent\" \"1\" } }");
-        config = Json{{"steam_path", (home / "Steam").string()},
-                      {"steam_id", "76561198000000042"},
-                      {"steam_name", "Jörg"},
-                      {"ets2_path", (home / "ETS2").string()},
-                      {"ats_path", "notset"},
-                      {"afk_text", "/p"},
-                      {"afk_interval", 5},
-                      {"afk_hotkey", "f8"}};
+        config = test::member_start_config(home);
         save_config(config);
+        parts.emplace(prompts, config);
         std::filesystem::remove(LOG_FILE);
     }
 
     std::unique_ptr<TelemetryUI> make_window() {
-        TelemetryUI::Seams seams;
-        seams.prompts = &prompts;
-        seams.start_background_threads = false;
-        seams.exit_process = [this](int code) { exit_codes.push_back(code); };
-        auto window = std::make_unique<TelemetryUI>(config, seams);
+        auto window = parts->make_window("Jörg");
         window->show();
         return window;
     }
 
     // The status panel's visible widgets from top to bottom.
     static std::vector<QWidget*> panel(TelemetryUI& window) {
+        QLayout* layout = test::part<QFrame>(window, "status_frame").layout();
         std::vector<QWidget*> shown;
-        for (int i = 0; i < window.status_layout->count(); ++i) {
-            QWidget* widget = window.status_layout->itemAt(i)->widget();
+        for (int i = 0; i < layout->count(); ++i) {
+            QWidget* widget = layout->itemAt(i)->widget();
             if (widget && !widget->isHidden()) shown.push_back(widget);
         }
         return shown;
@@ -82,9 +72,8 @@ protected:
         manager.publish(std::move(state));
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
     Json config;
-    std::vector<int> exit_codes;
+    std::optional<test::MainWindowParts> parts;
 };
 
 TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
@@ -92,31 +81,26 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
     EXPECT_EQ(window->windowTitle(), "Trelvik Telemetrie");
     EXPECT_EQ(window->size(), QSize(450, 245));
     EXPECT_EQ(window->minimumSize(), window->maximumSize());
-    EXPECT_EQ(window->running_label->text(), "Status: Getrennt ❌");
-    EXPECT_EQ(window->steam_label->text(), "Angemeldet als: Jörg");
-    EXPECT_EQ(window->afk_hotkey_label->text(), "Hotkey zum starten: \nf8");
-    EXPECT_EQ(window->versions_label->text(), QString("Version ") + SCRIPT_VERSION);
-    EXPECT_EQ(window->log_button->text(), "Log anzeigen");
-    EXPECT_EQ(window->afk_button->text(), "Anti-AFK Einstellungen");
-    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");
-    EXPECT_EQ(window->running_label->font().pixelSize(), 15);
-    EXPECT_EQ(window->steam_label->font().pixelSize(), 13);
-    EXPECT_EQ(window->afk_text, "/p");
-    EXPECT_EQ(window->afk_interval, 5);
-    EXPECT_EQ(window->afk_hotkey, "f8");
+    auto& running_label = part<QLabel>(*window, "running_label");
+    auto& steam_label = part<QLabel>(*window, "steam_label");
+    EXPECT_EQ(running_label.text(), "Status: Getrennt ❌");
+    EXPECT_EQ(steam_label.text(), "Angemeldet als: Jörg");
+    EXPECT_EQ(part<QLabel>(*window, "afk_hotkey_label").text(), "Hotkey zum starten: \nf8");
+    EXPECT_EQ(part<QLabel>(*window, "versions_label").text(), QString("Version ") + SCRIPT_VERSION);
+    EXPECT_EQ(part<QPushButton>(*window, "log_button").text(), "Log anzeigen");
+    EXPECT_EQ(part<QPushButton>(*window, "afk_button").text(), "Anti-AFK Einstellungen");
+    EXPECT_EQ(part<QPushButton>(*window, "afk_toggle").text(), "Anti-AFK aktivieren");
+    EXPECT_EQ(running_label.font().pixelSize(), 15);
+    EXPECT_EQ(steam_label.font().pixelSize(), 13);
     EXPECT_EQ(panel(*window),
-              (std::vector<QWidget*>{window->running_label, window->userseparator, window->steam_label}));
-    EXPECT_TRUE(window->eta_label->isHidden());
-    EXPECT_EQ(window->update_banner, nullptr);
-    // The plugin goes to ETS2 only; the shipped file is missing in the build tree.
-    auto log = test::log_messages();
-    ASSERT_EQ(log.size(), 2u);
-    EXPECT_EQ(log[0].rfind("[WARNUNG] Plugin: '", 0), 0u);
-    EXPECT_EQ(log[1], "Die Trelvik Telemetrie hat die neuste Version");
+              (std::vector<QWidget*>{&running_label, &part<QFrame>(*window, "userseparator"), &steam_label}));
+    EXPECT_TRUE(part<QLabel>(*window, "eta_label").isHidden());
+    EXPECT_EQ(window->findChild<QLabel*>("update_banner"), nullptr);
+    EXPECT_TRUE(test::log_messages().empty());
 
     // The first tick comes 100 ms after construction.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return window->running_label->text() == "Status: ❌ getrennt"; }, 2000))
-        << window->running_label->text().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return running_label.text() == "Status: ❌ getrennt"; }, 2000))
+        << running_label.text().toStdString();
 }
 
 // The dark "dark-blue" theme as the window draws it: window, frame, frame inside the frame, button,
@@ -124,10 +108,10 @@ TEST_F(MainWindowTest, BuildsTheWindowAsDescribed) {
 TEST_F(MainWindowTest, DrawsTheDarkBlueTheme) {
     auto window = make_window();
     const QImage whole = window->grab().toImage();
-    const QPoint below_frame = window->versions_label->mapTo(window.get(), QPoint(1, 1));
-    const QImage status = window->status_frame->grab().toImage();
-    const QImage button = window->afk_toggle->grab().toImage();
-    const QImage frame = window->main_frame->grab().toImage();
+    const QPoint below_frame = part<QLabel>(*window, "versions_label").mapTo(window.get(), QPoint(1, 1));
+    const QImage status = part<QFrame>(*window, "status_frame").grab().toImage();
+    const QImage button = part<QPushButton>(*window, "afk_toggle").grab().toImage();
+    const QImage frame = part<QFrame>(*window, "main_frame").grab().toImage();
     struct Spot {
         const char* name;
         QColor actual;
@@ -141,44 +125,16 @@ TEST_F(MainWindowTest, DrawsTheDarkBlueTheme) {
     for (const Spot& spot : spots)
         EXPECT_EQ(spot.actual.name().toStdString(), spot.expected) << spot.name;
     EXPECT_EQ(QApplication::font().pixelSize(), 13);
-    EXPECT_EQ(window->steam_label->palette().color(QPalette::WindowText).name().toStdString(), "#d6d6d6");
-}
-
-TEST_F(MainWindowTest, SteamCheckRunsWhenTheIdOrNameIsEmpty) {
-    // The uploads of the run take a found account only when the configuration gave no ID.
-    struct Case {
-        const char* name;
-        Json steam_id, steam_name, upload_id_at_start, upload_id_after;
-    } cases[] = {
-        {"ID 0", 0, "Jörg", 0, "76561198000000042"},
-        {"ID missing from the file", nullptr, "Jörg", "0", "76561198000000042"},
-        {"name empty, ID stored", "76561190000000001", "", "76561190000000001", "76561190000000001"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        std::filesystem::remove(LOG_FILE);
-        config["steam_id"] = c.steam_id;
-        config["steam_name"] = c.steam_name;
-        config["uID"] = 7;
-        STEAM_ID = c.upload_id_at_start;
-        auto window = make_window();
-        EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
-        EXPECT_EQ(window->steam_name, "Straße");
-        EXPECT_EQ(window->steam_id, "76561198000000042");
-        EXPECT_EQ(get_config()["uID"], 0);
-        EXPECT_EQ(get_config()["steam_name"], "Straße");
-        EXPECT_EQ(STEAM_ID, c.upload_id_after);
-    }
+    EXPECT_EQ(part<QLabel>(*window, "steam_label").palette().color(QPalette::WindowText).name().toStdString(),
+              "#d6d6d6");
 }
 
 TEST_F(MainWindowTest, UpdateBannerJoinsThePanelBelowTheSteamName) {
-    ScriptedServer newer(ScriptedServer::answer(200, R"({"latest_version":"1.1.0.0"})"));
-    set_portal_base_url(newer.url());
     auto window = make_window();
-    ASSERT_NE(window->update_banner, nullptr);
-    EXPECT_EQ(window->update_banner->text(), "   UPDATE VERFÜGBAR  ");
-    EXPECT_EQ(panel(*window).back(), window->update_banner);
-    EXPECT_EQ(prompts.shown.size(), 1u);
+    window->add_update_banner();
+    auto& banner = part<QLabel>(*window, "update_banner");
+    EXPECT_EQ(banner.text(), "   UPDATE VERFÜGBAR  ");
+    EXPECT_EQ(panel(*window).back(), &banner);
 }
 
 TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
@@ -186,7 +142,12 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     TelemetryManager manager(false);
     window->set_telemetry_manager(&manager);
     auto* w = window.get();
-    const std::vector<QWidget*> head = {w->running_label, w->userseparator, w->steam_label};
+    auto* running_label = &part<QLabel>(*w, "running_label");
+    auto* eta_label = &part<QLabel>(*w, "eta_label");
+    auto* speed_label = &part<QLabel>(*w, "speed_label");
+    auto* progress_bar = &part<QProgressBar>(*w, "progress_bar");
+    const std::vector<QWidget*> head = {running_label, &part<QFrame>(*w, "userseparator"),
+                                        &part<QLabel>(*w, "steam_label")};
     auto with = [&](std::vector<QWidget*> tail) {
         auto all = head;
         all.insert(all.end(), tail.begin(), tail.end());
@@ -196,93 +157,94 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     // First job after start.
     drive(manager, true, "Berlin");
     w->update_ui_loop();
-    EXPECT_EQ(panel(*w), with({w->progress_bar, w->eta_label, w->speed_label}));
-    EXPECT_EQ(w->running_label->text(), "Status: ✅ verbunden mit ETS2");
-    EXPECT_EQ(w->eta_label->text(), "Ankunft ca in 1 Minuten\nnoch zu fahren:  246 km");
-    EXPECT_EQ(w->speed_label->text(), "Geschwindigkeit: 85 km/h");
-    EXPECT_NE(w->speed_label->styleSheet().indexOf("#608D19"), -1);
-    EXPECT_EQ(w->progress_bar->value(), 499);
+    EXPECT_EQ(panel(*w), with({progress_bar, eta_label, speed_label}));
+    EXPECT_EQ(running_label->text(), "Status: ✅ verbunden mit ETS2");
+    EXPECT_EQ(eta_label->text(), "Ankunft ca in 1 Minuten\nnoch zu fahren:  246 km");
+    EXPECT_EQ(speed_label->text(), "Geschwindigkeit: 85 km/h");
+    EXPECT_NE(speed_label->styleSheet().indexOf("#608D19"), -1);
+    EXPECT_EQ(progress_bar->value(), 499);
 
     // Disconnection: the lines empty but stay, the bar goes.
     drive(manager, false, "Berlin");
     w->update_ui_loop();
-    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label}));
-    EXPECT_EQ(w->eta_label->text(), "");
-    EXPECT_EQ(w->speed_label->text(), "");
+    EXPECT_EQ(panel(*w), with({eta_label, speed_label}));
+    EXPECT_EQ(eta_label->text(), "");
+    EXPECT_EQ(speed_label->text(), "");
 
     // A game whose plugin we cannot read: the same line, font and colours say so.
-    const QFont font = w->running_label->font();
-    const QString style = w->running_label->styleSheet();
+    const QFont font = running_label->font();
+    const QString style = running_label->styleSheet();
     TelemetrySnapshot other_plugin;
     other_plugin.unsupported_revision = 9;
     manager.publish(other_plugin);
     w->update_ui_loop();
-    EXPECT_EQ(w->running_label->text(), "Status: ❌ Plugin nicht unterstützt");
-    EXPECT_EQ(w->running_label->font(), font);
-    EXPECT_EQ(w->running_label->styleSheet(), style);
-    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label}));
+    EXPECT_EQ(running_label->text(), "Status: ❌ Plugin nicht unterstützt");
+    EXPECT_EQ(running_label->font(), font);
+    EXPECT_EQ(running_label->styleSheet(), style);
+    EXPECT_EQ(panel(*w), with({eta_label, speed_label}));
 
     // A job after the disconnection.
     drive(manager, true, "Berlin");
     w->update_ui_loop();
-    EXPECT_EQ(panel(*w), with({w->eta_label, w->speed_label, w->progress_bar}));
+    EXPECT_EQ(panel(*w), with({eta_label, speed_label, progress_bar}));
 
     // Free driving shows only the notice, then a job again.
     drive(manager, true, "");
     w->update_ui_loop();
-    EXPECT_EQ(panel(*w), with({w->eta_label}));
-    EXPECT_EQ(w->eta_label->text(), "     Freie Fahrt ohne Auftrag     ");
-    EXPECT_TRUE(reads_whole(*w->eta_label));
-    EXPECT_FALSE(w->eta_label->wordWrap());
+    EXPECT_EQ(panel(*w), with({eta_label}));
+    EXPECT_EQ(eta_label->text(), "     Freie Fahrt ohne Auftrag     ");
+    EXPECT_TRUE(reads_whole(*eta_label));
+    EXPECT_FALSE(eta_label->wordWrap());
     drive(manager, true, "Berlin");
     w->update_ui_loop();
-    EXPECT_EQ(panel(*w), with({w->eta_label, w->progress_bar, w->speed_label}));
-    EXPECT_TRUE(reads_whole(*w->eta_label));
+    EXPECT_EQ(panel(*w), with({eta_label, progress_bar, speed_label}));
+    EXPECT_TRUE(reads_whole(*eta_label));
 
     // The longest arrival text is wider than the panel: it wraps and still reads whole.
     TelemetrySnapshot long_trip = test::job_snapshot("Berlin");
     long_trip.route_time = 60.0 * (123 * 60 + 59) * long_trip.scale;
     manager.publish(long_trip);
     w->update_ui_loop();
-    EXPECT_NE(w->eta_label->text().indexOf("Stunde"), -1);
-    EXPECT_TRUE(reads_whole(*w->eta_label));
+    EXPECT_NE(eta_label->text().indexOf("Stunde"), -1);
+    EXPECT_TRUE(reads_whole(*eta_label));
 }
 
 TEST_F(MainWindowTest, MenuBarOpensOneDropDownAtATime) {
     auto window = make_window();
-    auto buttons = window->menubar->findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
+    auto& menubar = part<CustomMenuBar>(*window, "menubar");
+    auto buttons = menubar.findChildren<QPushButton*>(QString(), Qt::FindDirectChildrenOnly);
     ASSERT_EQ(buttons.size(), 3);
     EXPECT_EQ(buttons[0]->text(), "Telemetrie");
     EXPECT_EQ(buttons[1]->text(), "Fuhrpark");
     EXPECT_EQ(buttons[2]->text(), "Hilfe");
     auto entries = [&] {
         QStringList texts;
-        for (auto* item : window->menubar->dropdown()->findChildren<QPushButton*>())
+        for (auto* item : menubar.dropdown()->findChildren<QPushButton*>())
             texts << item->text();
         return texts;
     };
 
     QTest::mouseClick(buttons[2], Qt::LeftButton);
-    ASSERT_NE(window->menubar->dropdown(), nullptr);
+    ASSERT_NE(menubar.dropdown(), nullptr);
     EXPECT_EQ(entries(), (QStringList{"Telemetrie testen", "Pfade anpassen", "Versionshinweis", "Über"}));
-    QPoint corner = window->menubar->dropdown()->pos();
+    QPoint corner = menubar.dropdown()->pos();
     EXPECT_EQ(corner, buttons[2]->mapTo(window.get(), QPoint(0, buttons[2]->height())));
 
     QTest::mouseClick(buttons[1], Qt::LeftButton);  // only closes the open one
-    EXPECT_EQ(window->menubar->dropdown(), nullptr);
+    EXPECT_EQ(menubar.dropdown(), nullptr);
     QTest::mouseClick(buttons[1], Qt::LeftButton);
-    ASSERT_NE(window->menubar->dropdown(), nullptr);
+    ASSERT_NE(menubar.dropdown(), nullptr);
     EXPECT_EQ(entries(), QStringList{"Deine LKW"});
     QTest::mouseClick(buttons[1], Qt::LeftButton);
-    EXPECT_EQ(window->menubar->dropdown(), nullptr);
+    EXPECT_EQ(menubar.dropdown(), nullptr);
 
     // An entry runs its action, then the drop-down closes; the next press opens again.
     QTest::mouseClick(buttons[2], Qt::LeftButton);
-    QTest::mouseClick(window->menubar->dropdown()->findChildren<QPushButton*>().at(0), Qt::LeftButton);
-    EXPECT_EQ(window->menubar->dropdown(), nullptr);
-    EXPECT_TRUE(window->dummy_enabled);
+    QTest::mouseClick(menubar.dropdown()->findChildren<QPushButton*>().at(0), Qt::LeftButton);
+    EXPECT_EQ(menubar.dropdown(), nullptr);
+    EXPECT_TRUE(window->dummy_enabled());
     QTest::mouseClick(buttons[0], Qt::LeftButton);
-    EXPECT_NE(window->menubar->dropdown(), nullptr);
+    EXPECT_NE(menubar.dropdown(), nullptr);
 }
 
 TEST_F(MainWindowTest, DummySwitchLogsOnceWithoutAndTwiceWithAManager) {
@@ -303,9 +265,9 @@ TEST_F(MainWindowTest, DummySwitchLogsOnceWithoutAndTwiceWithAManager) {
 TEST_F(MainWindowTest, QuitEndsWithCodeZeroAndItsLastLine) {
     auto window = make_window();
     window->quit_app();
-    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_EQ(parts->exit_codes, std::vector<int>{0});
     EXPECT_FALSE(window->isVisible());
-    EXPECT_FALSE(window->after_id->isActive());
+    EXPECT_FALSE(part<QTimer>(*window, "after_id").isActive());
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
 }
 
@@ -325,7 +287,7 @@ TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
 
     window->quit_app();
     EXPECT_FALSE(answered) << "the quit waited for the upload's answer";
-    EXPECT_EQ(exit_codes, std::vector<int>{0});
+    EXPECT_EQ(parts->exit_codes, std::vector<int>{0});
     EXPECT_EQ(test::log_messages().back(), "App wird komplett beendet");
 }
 

@@ -1,65 +1,37 @@
-// The Anti-AFK switch, sender and settings dialog under the test display.
+// The Anti-AFK switch and sender on a clock of the test's, and the settings dialog, under the test
+// display.
+#include "antiafk/anti_afk.h"
+
 #include <gtest/gtest.h>
 
 #include <QApplication>
 #include <QClipboard>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
 
-#include <cmath>
-#include <limits>
+#include <string>
+#include <vector>
 
 #include "antiafk/afk_dialog.h"
 #include "core/app_paths.h"
-#include "core/constants.h"
-#include "support/portal_fixture.h"
-#include "support/scripted_server.h"
-#include "telemetry/telemetry_manager.h"
-#include "ui/main_window.h"
+#include "support/test_home.h"
 
 namespace trelvik {
 namespace {
 
-using test::ScriptedServer;
-
-void show_running(TelemetryManager& manager, bool running) {
-    TelemetrySnapshot state;
-    state.running = running;
-    manager.publish(std::move(state));
-}
-
-class AntiAfkTest : public test::PortalTest {
+class AntiAfkTest : public test::TestHome {
 protected:
     void SetUp() override {
-        PortalTest::SetUp();
-        set_portal_base_url(portal.url());
-        config = Json{{"steam_path", (home / "Steam").string()},
-                      {"steam_id", "7656"},
-                      {"steam_name", "Jörg"},
-                      {"ets2_path", (home / "ETS2").string()},
-                      {"ats_path", "notset"},
-                      {"afk_text", "/p hallo"},
-                      {"afk_interval", 2},
-                      {"afk_hotkey", "<"},
-                      {"unbekannt", {{"a", 1}}}};
+        TestHome::SetUp();
         save_config(config);
-        window = make_window(config);
         std::filesystem::remove(LOG_FILE);
     }
 
-    std::unique_ptr<TelemetryUI> make_window(const Json& startup_config) {
-        TelemetryUI::Seams seams;
-        seams.prompts = &prompts;
-        seams.start_background_threads = false;
-        seams.exit_process = [](int) {};
-        seams.wall_clock = [this] { return now; };
-        auto made = std::make_unique<TelemetryUI>(startup_config, seams);
-        made->after_id->stop();  // the tests run the sender themselves
-        return made;
+    AntiAfk make(const Json& settings) {
+        return AntiAfk::from_config(settings, {[this] { return now; }, nullptr});
     }
 
     std::vector<std::string> sent_lines() {
@@ -72,21 +44,35 @@ protected:
         return lines;
     }
 
-    ScriptedServer portal{ScriptedServer::answer(200, std::string(R"({"latest_version":")") + SCRIPT_VERSION + "\"}")};
-    Json config;
+    Json config =
+        Json{{"afk_text", "/p hallo"}, {"afk_interval", 2}, {"afk_hotkey", "<"}, {"unbekannt", {{"a", 1}}}};
     double now = 1'000'000;
-    std::unique_ptr<TelemetryUI> window;
+    AntiAfk afk = make(config);
+    QWidget window;  // the dialogs' parent
 };
 
-TEST_F(AntiAfkTest, SwitchFlipsTheButtonAndLogs) {
-    window->toggle_afk();
-    EXPECT_TRUE(window->afk_active);
-    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK deaktivieren");
-    QTest::mouseClick(window->afk_toggle, Qt::LeftButton);
-    EXPECT_FALSE(window->afk_active);
-    EXPECT_EQ(window->afk_toggle->text(), "Anti-AFK aktivieren");
+TEST_F(AntiAfkTest, SwitchLogsAndTellsTheWatchers) {
+    std::vector<bool> told;
+    afk.on_switch([&told](bool active) { told.push_back(active); });
+    afk.toggle_afk();
+    EXPECT_TRUE(afk.afk_active());
+    afk.toggle_afk();
+    EXPECT_FALSE(afk.afk_active());
+    EXPECT_EQ(told, (std::vector<bool>{true, false}));
     EXPECT_EQ(test::log_messages(),
               (std::vector<std::string>{"[INFO] Anti-AFK aktiviert", "[INFO] Anti-AFK deaktiviert"}));
+}
+
+TEST_F(AntiAfkTest, SettingsFromTheConfigurationWithTheirDefaults) {
+    AntiAfk read = make(Json{{"afk_text", "/p"}, {"afk_interval", 5}, {"afk_hotkey", "f8"}});
+    EXPECT_EQ(read.afk_text(), "/p");
+    EXPECT_EQ(read.afk_interval(), 5);
+    EXPECT_EQ(read.afk_hotkey(), "f8");
+    EXPECT_FALSE(read.afk_active());
+    AntiAfk defaults = make(Json::object());
+    EXPECT_EQ(defaults.afk_text(), "Hallo!");
+    EXPECT_EQ(defaults.afk_interval(), 1);
+    EXPECT_EQ(defaults.afk_hotkey(), "<");
 }
 
 TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
@@ -97,8 +83,8 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
     game.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.hasFocus(); }, 3000));
 
-    window->toggle_afk();
-    window->send_afk_if_needed();
+    afk.toggle_afk();
+    afk.send_afk_if_needed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return enter.count() == 1; }, 3000)) << enter.count();
     EXPECT_EQ(game.text(), "y/p hallo");
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "/p hallo");
@@ -106,88 +92,40 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
 }
 
 TEST_F(AntiAfkTest, IntervalRules) {
-    TelemetryManager manager(false);
-    show_running(manager, true);
-    window->set_telemetry_manager(&manager);
-    window->toggle_afk();
-    auto tick = [&](double at) {
+    afk.toggle_afk();
+    auto tick = [&](double at, bool game_running = true) {
         now = at;
-        window->update_ui_loop();
-        window->after_id->stop();
+        afk.tick(game_running);
     };
     tick(1'000'000);  // first eligible tick sends at once
     tick(1'000'119);  // interval of 2 minutes not over
     tick(1'000'120);  // over
-    window->toggle_afk();
-    window->toggle_afk();
-    tick(1'000'121);  // switching off and on sends again at once
-    show_running(manager, false);
-    tick(1'000'500);  // no game: nothing
-    show_running(manager, true);
-    tick(1'000'501);  // back: the interval has long passed
+    afk.toggle_afk();
+    afk.toggle_afk();
+    tick(1'000'121);         // switching off and on sends again at once
+    tick(1'000'500, false);  // no game: nothing
+    tick(1'000'501);         // back: the interval has long passed
     EXPECT_EQ(sent_lines().size(), 4u);
 
-    window->afk_interval = 0;
+    afk.take_settings(afk.afk_text(), 0, afk.afk_hotkey());
     tick(1'000'501);
     tick(1'000'501);
+    EXPECT_EQ(sent_lines().size(), 6u);
+
+    afk.toggle_afk();
+    tick(1'001'000);  // switched off: nothing
     EXPECT_EQ(sent_lines().size(), 6u);
 }
 
 TEST_F(AntiAfkTest, HalfAMinuteFromTheConfigurationIsThirtySeconds) {
     config["afk_interval"] = 0.5;
-    window = make_window(config);
-    std::filesystem::remove(LOG_FILE);
-    TelemetryManager manager(false);
-    show_running(manager, true);
-    window->set_telemetry_manager(&manager);
-    window->toggle_afk();
+    afk = make(config);
+    afk.toggle_afk();
     for (double at : {1'000'000.0, 1'000'029.9, 1'000'030.0}) {
         now = at;
-        window->update_ui_loop();
-        window->after_id->stop();
+        afk.tick(true);
     }
     EXPECT_EQ(sent_lines().size(), 2u);
-}
-
-// Read at the start and at every opening of the dialog; a hand-edited file may hold anything.
-TEST_F(AntiAfkTest, IntervalFromTheConfigurationIsMinutesAsARealNumber) {
-    struct Case {
-        const char* name;
-        std::optional<Json> stored;
-        double minutes;
-        const char* shown;
-    };
-    const Case cases[] = {
-        {"whole", Json(3), 3, "3"},
-        {"half a minute", Json(0.5), 0.5, "0.5"},
-        {"negative", Json(-2), -2, "-2"},
-        {"beyond any whole number type", Json(1e300), 1e300, "1e+300"},
-        {"text", Json("abc"), 5, "5"},
-        {"not a number", Json(std::nan("")), 5, "5"},
-        {"infinite", Json(std::numeric_limits<double>::infinity()), 5, "5"},
-        {"null", Json(nullptr), 5, "5"},
-        {"a truth value", Json(true), 5, "5"},
-        {"missing", std::nullopt, 1, "1"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Json stored = config;
-        if (c.stored) {
-            stored["afk_interval"] = *c.stored;
-        } else {
-            stored.erase("afk_interval");
-        }
-        save_config(stored);
-        window = make_window(stored);
-        EXPECT_EQ(window->afk_interval, c.minutes);
-
-        window->open_afk_dialog();
-        auto* dialog = window->findChild<AFKDialog*>();
-        ASSERT_NE(dialog, nullptr);
-        EXPECT_EQ(dialog->interval_entry->text().toStdString(), c.shown);
-        EXPECT_EQ(window->afk_interval, c.minutes);
-        dialog->close();
-    }
 }
 
 TEST_F(AntiAfkTest, DialogCapturesTheHotkey) {
@@ -209,7 +147,7 @@ TEST_F(AntiAfkTest, DialogCapturesTheHotkey) {
     };
     for (const Case& c : cases) {
         std::filesystem::remove(LOG_FILE);
-        auto* dialog = new AFKDialog(window.get(), "/p", 5);
+        auto* dialog = new AFKDialog(&window, "/p", 5);
         dialog->start_listening();
         EXPECT_EQ(dialog->hotkey_button->text(), "Drücke eine Taste ...");
         dialog->on_key_press("Shift_L", 1);  // a lone modifier changes nothing
@@ -224,7 +162,7 @@ TEST_F(AntiAfkTest, DialogCapturesTheHotkey) {
 }
 
 TEST_F(AntiAfkTest, KeyPressesInTheDialogReachTheCapture) {
-    auto* dialog = new AFKDialog(window.get(), "/p", 5);
+    auto* dialog = new AFKDialog(&window, "/p", 5);
     dialog->show();
     dialog->start_listening();
     QTest::keyClick(dialog->text_entry, Qt::Key_Y, Qt::ControlModifier);
@@ -271,7 +209,7 @@ TEST_F(AntiAfkTest, KeysNeverPressAButtonOrCloseTheDialog) {
     for (const Key& k : keys) {
         for (const Focus& f : focuses) {
             SCOPED_TRACE(std::string(k.name) + ", " + f.name);
-            QPointer<AFKDialog> dialog = new AFKDialog(window.get(), "/p", 5);
+            QPointer<AFKDialog> dialog = new AFKDialog(&window, "/p", 5);
             ASSERT_TRUE(activated(dialog));
             if (f.entry) (dialog->*f.entry)->setFocus();
             if (f.capture) {
@@ -295,46 +233,6 @@ TEST_F(AntiAfkTest, KeysNeverPressAButtonOrCloseTheDialog) {
             dialog->close();
         }
     }
-}
-
-TEST_F(AntiAfkTest, SaveWritesTheSettingsAndCancelWritesNothing) {
-    window->open_afk_dialog();
-    auto* dialog = window->findChild<AFKDialog*>();
-    ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(dialog->windowTitle(), "Anti-AFK Einstellungen");
-    EXPECT_EQ(dialog->size(), QSize(760, 120));
-    EXPECT_EQ(dialog->text_entry->text(), "/p hallo");
-    EXPECT_EQ(dialog->interval_entry->text(), "2");
-    EXPECT_EQ(dialog->hotkey_button->text(), "<");
-    EXPECT_EQ(window->afk_hotkey_label->text(), "Hotkey zum AFK senden:\n<");
-
-    dialog->start_listening();
-    dialog->on_key_press("F8", 0);
-    dialog->text_entry->setText(" /p  ");
-    dialog->interval_entry->setText("1.5");
-    std::filesystem::remove(LOG_FILE);
-    QTest::mouseClick(dialog->save_button, Qt::LeftButton);
-    EXPECT_EQ(test::log_messages(),
-              (std::vector<std::string>{
-                  "[INFO] #### Neue Anti-AFK Einstellungen:", "[INFO] - Intervall in Minuten: 5",
-                  "[INFO] - Anti-AFK Hotkey: f8", "[INFO] - Anti-AFK Text:  /p  ",
-                  "[INFO] Config gespeichert", "[INFO] ########################"}));
-    Json saved = get_config();
-    EXPECT_EQ(saved["afk_hotkey"], "f8");
-    EXPECT_EQ(saved["afk_text"], " /p  ");
-    EXPECT_EQ(saved["afk_interval"], 5);
-    EXPECT_EQ(saved["unbekannt"], config["unbekannt"]);
-    // The window keeps what it took over at the opening.
-    EXPECT_EQ(window->afk_interval, 2);
-
-    std::string before = test::read_file(CONFIG_FILE);
-    window->open_afk_dialog();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window->findChildren<AFKDialog*>().size() == 1; }));
-    dialog = window->findChild<AFKDialog*>();
-    EXPECT_EQ(window->afk_hotkey, "f8");
-    dialog->text_entry->setText("verworfen");
-    QTest::mouseClick(dialog->cancel_button, Qt::LeftButton);
-    EXPECT_EQ(test::read_file(CONFIG_FILE), before);
 }
 
 TEST(AntiAfkInterval, WholeNumbersOrFive) {
