@@ -14,6 +14,7 @@
 
 #include "core/config.h"
 #include "core/prompts.h"
+#include "ui/fleet_window.h"
 
 class QFrame;
 class QLabel;
@@ -122,6 +123,7 @@ private:
     std::set<std::string> reported_tick_errors_;
     std::string eta_text_colour_ = "#DCDCDC";
     std::string speed_text_colour_ = "#DCDCDC";
+    BildCache bild_cache_;  // the fleet windows' pictures, kept for the run
 };
 
 }  // namespace trelvik
