@@ -47,6 +47,7 @@ constexpr int kColumns = 3;
 
 constexpr std::size_t kMaxPictureBody = 10 * 1024 * 1024;
 constexpr int kPicturesAtOnce = 8;
+constexpr std::size_t kJobsPerTurn = 50;
 // A portal answer of 4 MiB could name a million trucks. A card costs some 40 KB of widgets and up
 // to 170 KB for its two pictures, and building it a millisecond of the UI thread: a thousand
 // cards stay within some 200 MB and a second, far above any member's fleet.
@@ -112,7 +113,14 @@ void start_pictures(const std::shared_ptr<PictureLoad>& load) {
     // A job that ends at once (a cached picture, a refused address) is followed by the loop below.
     if (load->starting) return;
     load->starting = true;
+    std::size_t started = 0;
     while (load->running < kPicturesAtOnce && load->next < load->jobs.size()) {
+        // A thousand trucks showing one picture end their jobs at once: the rest in a later turn, so
+        // that the window answers in between.
+        if (started++ == kJobsPerTurn) {
+            continue_fetching([load] { start_pictures(load); });
+            break;
+        }
         const PictureJob& job = load->jobs[load->next++];
         ++load->running;
         lade_bild(load->cache, job.url, job.size,

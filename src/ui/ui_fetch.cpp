@@ -35,6 +35,11 @@ void fetch_then(const UiRequest& request, std::function<std::function<void()>(Ht
     });
 }
 
+void continue_fetching(std::function<void()> task) {
+    ++running;
+    post_to_ui([task = std::move(task)] { hand_back(task); });
+}
+
 int ui_fetches_running() {
     return running;
 }

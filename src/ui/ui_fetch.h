@@ -45,7 +45,11 @@ void fetch_and_read(const UiRequest& request, std::function<T(const HttpResponse
     });
 }
 
-// Fetches of fetch_and_read whose `done` has not run yet.
+// Runs task in a later turn of the UI thread, counted as a fetch until it has: the rest of a
+// series of fetches that would hold the window up if started in one go.
+void continue_fetching(std::function<void()> task);
+
+// Fetches of fetch_and_read whose `done` has not run yet, and tasks of continue_fetching.
 int ui_fetches_running();
 
 }  // namespace trelvik
