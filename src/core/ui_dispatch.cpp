@@ -1,5 +1,10 @@
 #include "core/ui_dispatch.h"
 
+#include <QCoreApplication>
+#include <QMetaObject>
+#include <QObject>
+#include <QPointer>
+
 #include <atomic>
 #include <exception>
 #include <mutex>
@@ -31,7 +36,18 @@ void post_to_ui(std::function<void()> task) {
         std::lock_guard lock(dispatcher_mutex());
         current = dispatcher();
     }
-    if (current) current(std::move(task));
+    if (current) {
+        current(std::move(task));
+        return;
+    }
+    if (QCoreApplication* application = QCoreApplication::instance())
+        QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
+}
+
+void post_to_ui(QObject* receiver, std::function<void()> task) {
+    post_to_ui([receiver = QPointer<QObject>(receiver), task = std::move(task)] {
+        if (receiver) task();
+    });
 }
 
 void set_ui_dispatcher(std::function<void(std::function<void()>)> new_dispatcher) {

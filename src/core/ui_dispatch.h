@@ -2,13 +2,20 @@
 
 #include <functional>
 
+class QObject;
+
 namespace trelvik {
 
-// Hands a task to the UI thread. Other threads use this and never touch a widget themselves.
-// Before the UI has installed its dispatcher, tasks are dropped.
+// Hands a task to the UI thread: queued on the application object, run by its event loop. Other
+// threads use this and never touch a widget themselves. Without an application, tasks are dropped.
 void post_to_ui(std::function<void()> task);
 
-// Installed once by the UI at start.
+// The same for a task meant for receiver, a QObject of the UI thread: dropped when receiver is gone
+// by the time it would run.
+void post_to_ui(QObject* receiver, std::function<void()> task);
+
+// Replaces the application's queue, for tests that collect what is handed over; nullptr goes back
+// to the queue.
 void set_ui_dispatcher(std::function<void(std::function<void()>)> dispatcher);
 
 // Runs work on a detached thread of its own, which never keeps the process alive; work hands what

@@ -9,6 +9,7 @@
 #include <QNetworkProxyFactory>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QPointer>
 #include <QSslCertificate>
 #include <QSslConfiguration>
 #include <QThread>
@@ -24,6 +25,7 @@
 #include <future>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -214,67 +216,108 @@ HttpResponse outcome(QNetworkReply& reply, Failure failure, std::string body,
     throw Error(network_failure(error, exchange.authority, status.isValid()));
 }
 
-// The request on the calling thread, waited for in a local event loop until the answer is whole or
-// the one time-out for everything has passed.
+// What one request has taken in so far.
+struct Transfer {
+    Exchange exchange;
+    Failure failure = Failure::none;
+    std::string body;
+    QList<QSslError> certificate_errors;
+    QSslCertificate peer_certificate;
+    bool ended = false;
+};
+
+// Starts the request on manager and reads the answer as it comes, within the cap, until it is whole,
+// has failed or the one time-out for everything has passed; then calls `ended` once, on the
+// manager's thread, possibly before this returns. The reply is the caller's; deleting it drops the
+// request and `ended` with it.
+QNetworkReply* start_exchange(QNetworkAccessManager& manager, const Exchange& exchange,
+                              std::function<void(QNetworkReply&, HttpResult)> ended) {
+    // Every request, a GET too, carries its body in a device Qt can read only once (a GET's is empty:
+    // "Content-Length: 0"). Where a connection closes before an answer, Qt would send the request
+    // once more, an upload the portal may already have stored among them; unable to read the body
+    // again, it ends the request with an error instead.
+    auto* body_device =
+        new OneShotBody(exchange.body ? QByteArray::fromStdString(*exchange.body) : QByteArray());
+    auto* deadline = new QTimer;
+    deadline->setSingleShot(true);
+    deadline->start(exchange.timeout);
+    const QNetworkRequest request = request_for(exchange, body_device->size());
+    QNetworkReply* reply = exchange.body ? manager.post(request, body_device)
+                                         : manager.sendCustomRequest(request, "GET", body_device);
+    // Both end with the reply.
+    body_device->setParent(reply);
+    deadline->setParent(reply);
+    // Qt passes the read-ahead limit on only to a request under way, and a request with a body is
+    // started from the event queue: started here first, it floods no memory before the first answer
+    // bytes are looked at.
+    QCoreApplication::sendPostedEvents(reply, QEvent::MetaCall);
+    reply->setReadBufferSize(kReadAhead);
+
+    auto transfer = std::make_shared<Transfer>();
+    transfer->exchange = exchange;
+    transfer->exchange.body = nullptr;  // in the device already; the caller's may go
+    const auto stop = [transfer, reply](Failure why) {
+        if (transfer->failure != Failure::none) return;
+        transfer->failure = why;
+        reply->abort();
+    };
+    const auto take = [transfer, reply, stop] {
+        while (transfer->failure == Failure::none && reply->bytesAvailable() > 0) {
+            const qint64 available = reply->bytesAvailable();
+            if (static_cast<quint64>(available) > transfer->exchange.max_body - transfer->body.size()) {
+                stop(Failure::too_large);
+                return;
+            }
+            const QByteArray piece = reply->read(available);
+            transfer->body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
+        }
+    };
+    const auto finish = [transfer, reply, deadline, take, ended = std::move(ended)] {
+        if (std::exchange(transfer->ended, true)) return;
+        deadline->stop();
+        if (transfer->failure == Failure::none) take();
+        const auto settle = [&]() -> HttpResult {
+            try {
+                return HttpResult(outcome(*reply, transfer->failure, std::move(transfer->body),
+                                          transfer->certificate_errors, transfer->peer_certificate,
+                                          transfer->exchange));
+            } catch (const Error& e) {
+                return HttpResult::failed(e.what());
+            }
+        };
+        ended(*reply, settle());
+    };
+    QObject::connect(deadline, &QTimer::timeout, reply, [stop] { stop(Failure::timeout); });
+    QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [transfer, reply, stop] {
+        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
+        if (length.isValid() && length.toULongLong() > transfer->exchange.max_body) stop(Failure::too_large);
+    });
+    QObject::connect(reply, &QNetworkReply::readyRead, reply, take);
+    QObject::connect(reply, &QNetworkReply::sslErrors, reply,
+                     [transfer, reply](const QList<QSslError>& errors) {
+                         transfer->certificate_errors = errors;
+                         transfer->peer_certificate = reply->sslConfiguration().peerCertificate();
+                     });
+    QObject::connect(reply, &QNetworkReply::finished, reply, finish);
+    if (reply->isFinished()) finish();
+    return reply;
+}
+
+// The request on the calling thread, waited for in a local event loop.
 HttpResponse exchange_here(const Exchange& exchange) {
     // Without kept connections the request has a manager of its own that ends with it.
     const std::unique_ptr<QNetworkAccessManager, void (*)(QNetworkAccessManager*)> own(
         kept_manager ? nullptr : new_manager(), end_manager);
     QNetworkAccessManager& manager = kept_manager ? *kept_manager : *own;
-    Failure failure = Failure::none;
-    std::string body;
-    QList<QSslError> certificate_errors;
-    QSslCertificate peer_certificate;
+    std::optional<HttpResult> result;
     QEventLoop loop;
-    QTimer deadline;
-    deadline.setSingleShot(true);
-    deadline.start(exchange.timeout);
-
-    // Every request, a GET too, carries its body in a device Qt can read only once (a GET's is empty:
-    // "Content-Length: 0"). Where a connection closes before an answer, Qt would send the request
-    // once more, an upload the portal may already have stored among them; unable to read the body
-    // again, it ends the request with an error instead.
-    OneShotBody body_device(exchange.body ? QByteArray::fromStdString(*exchange.body) : QByteArray());
-    const QNetworkRequest request = request_for(exchange, body_device.size());
-    const std::unique_ptr<QNetworkReply> reply(exchange.body
-                                                   ? manager.post(request, &body_device)
-                                                   : manager.sendCustomRequest(request, "GET", &body_device));
-    // Qt passes the read-ahead limit on only to a request under way, and a request with a body is
-    // started from the event queue: started here first, it floods no memory before the first answer
-    // bytes are looked at.
-    QCoreApplication::sendPostedEvents(reply.get(), QEvent::MetaCall);
-    reply->setReadBufferSize(kReadAhead);
-    const auto stop = [&](Failure why) {
-        if (failure != Failure::none) return;
-        failure = why;
-        reply->abort();
-    };
-    const auto take = [&] {
-        while (failure == Failure::none && reply->bytesAvailable() > 0) {
-            const qint64 available = reply->bytesAvailable();
-            if (static_cast<quint64>(available) > exchange.max_body - body.size()) {
-                stop(Failure::too_large);
-                return;
-            }
-            const QByteArray piece = reply->read(available);
-            body.append(piece.constData(), static_cast<std::size_t>(piece.size()));
-        }
-    };
-    QObject::connect(&deadline, &QTimer::timeout, &loop, [&] { stop(Failure::timeout); });
-    QObject::connect(reply.get(), &QNetworkReply::metaDataChanged, &loop, [&] {
-        const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
-        if (length.isValid() && length.toULongLong() > exchange.max_body) stop(Failure::too_large);
-    });
-    QObject::connect(reply.get(), &QNetworkReply::readyRead, &loop, take);
-    QObject::connect(reply.get(), &QNetworkReply::sslErrors, &loop, [&](const QList<QSslError>& errors) {
-        certificate_errors = errors;
-        peer_certificate = reply->sslConfiguration().peerCertificate();
-    });
-    QObject::connect(reply.get(), &QNetworkReply::finished, &loop, &QEventLoop::quit);
-    if (!reply->isFinished()) loop.exec();
-    deadline.stop();
-    if (failure == Failure::none) take();
-    return outcome(*reply, failure, std::move(body), certificate_errors, peer_certificate, exchange);
+    const std::unique_ptr<QNetworkReply> reply(
+        start_exchange(manager, exchange, [&](QNetworkReply&, HttpResult r) {
+            result = std::move(r);
+            loop.quit();
+        }));
+    if (!result) loop.exec();
+    return result->get();
 }
 
 // Requests of the application's thread run on a thread of their own while that thread waits, as it
@@ -300,9 +343,7 @@ public:
     }
 
 private:
-    UiRelay() {
-        std::thread([this] { serve(); }).detach();
-    }
+    UiRelay() = default;
 
     void serve() {
         const KeptConnections kept;
@@ -321,21 +362,67 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::deque<std::shared_ptr<std::packaged_task<HttpResponse()>>> queue_;
+    // Started last, once what it serves from is there; never joined, as the relay is never destroyed.
+    std::thread thread_{[this] { serve(); }};
 };
 
-HttpResponse perform(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
+Exchange exchange_of(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
                      const char* content_type, const std::string* body) {
     Exchange exchange = exchange_for(url);
     exchange.content_type = content_type;
     exchange.body = body;
     exchange.timeout = timeout;
     exchange.max_body = max_body;
+    return exchange;
+}
+
+HttpResponse perform(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
+                     const char* content_type, const std::string* body) {
+    const Exchange exchange = exchange_of(url, timeout, max_body, content_type, body);
     const QCoreApplication* application = QCoreApplication::instance();
     // Qt's network access needs the application's event machinery; after the quit there is none.
     if (!application) throw Error("Netzwerkzugriff nicht möglich: keine laufende Anwendung");
     if (QThread::currentThread() == application->thread())
         return UiRelay::instance().run([&exchange] { return exchange_here(exchange); });
     return exchange_here(exchange);
+}
+
+int requests_running = 0;  // UI thread only
+
+// The UI thread's one manager, made on first use. A child of the application: it ends with it, and
+// with it every request still on its way.
+QNetworkAccessManager& ui_manager() {
+    static QPointer<QNetworkAccessManager> manager;
+    if (!manager) {
+        manager = new_manager();
+        manager->setParent(QCoreApplication::instance());
+    }
+    return *manager;
+}
+
+void perform_async(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
+                   const char* content_type, const std::string* body, HttpDone done) {
+    Exchange exchange;
+    try {
+        exchange = exchange_of(url, timeout, max_body, content_type, body);
+        if (!QCoreApplication::instance())
+            throw Error("Netzwerkzugriff nicht möglich: keine laufende Anwendung");
+    } catch (const Error& e) {
+        done(HttpResult::failed(e.what()));
+        return;
+    }
+    ++requests_running;
+    start_exchange(ui_manager(), exchange, [done = std::move(done)](QNetworkReply& reply, HttpResult result) {
+        // Connections are kept for the requests that follow at once (a load's pictures), not across
+        // the minute to the next load: the server may close an idle one just as it is used again.
+        struct Ending {
+            ~Ending() {
+                if (--requests_running == 0) ui_manager().clearConnectionCache();
+            }
+        } ending;
+        reply.deleteLater();
+        done(std::move(result));
+    });
 }
 
 }  // namespace
@@ -364,6 +451,30 @@ HttpResponse http_post_form(const std::string& url, const FormFields& fields,
                             std::chrono::milliseconds timeout, std::size_t max_body) {
     const std::string body = form_encode(fields);
     return perform(url, timeout, max_body, "application/x-www-form-urlencoded", &body);
+}
+
+HttpResult::HttpResult(HttpResponse response) : response_(std::move(response)) {}
+
+HttpResult HttpResult::failed(std::string message) {
+    HttpResult result;
+    result.error_ = std::move(message);
+    return result;
+}
+
+const HttpResponse& HttpResult::get() const {
+    if (!response_) throw Error(error_);
+    return *response_;
+}
+
+void http_get_async(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
+                    HttpDone done) {
+    perform_async(url, timeout, max_body, nullptr, nullptr, std::move(done));
+}
+
+void http_post_form_async(const std::string& url, const FormFields& fields, std::chrono::milliseconds timeout,
+                          std::size_t max_body, HttpDone done) {
+    const std::string body = form_encode(fields);
+    perform_async(url, timeout, max_body, "application/x-www-form-urlencoded", &body, std::move(done));
 }
 
 }  // namespace trelvik

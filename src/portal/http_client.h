@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstddef>
+#include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -44,5 +46,32 @@ HttpResponse http_post_json(const std::string& url, const std::string& json_body
                             std::chrono::milliseconds timeout, std::size_t max_body = kMaxJsonBody);
 HttpResponse http_post_form(const std::string& url, const FormFields& fields,
                             std::chrono::milliseconds timeout, std::size_t max_body = kMaxJsonBody);
+
+// What a request that does not block ends with: the answer, or the failure the blocking call throws.
+class HttpResult {
+public:
+    explicit HttpResult(HttpResponse response);
+    static HttpResult failed(std::string message);
+
+    // The answer; throws trelvik::Error with the failure's message when there is none.
+    const HttpResponse& get() const;
+
+private:
+    HttpResult() = default;
+
+    std::optional<HttpResponse> response_;
+    std::string error_;
+};
+
+using HttpDone = std::function<void(HttpResult)>;
+
+// The same requests without blocking, for what the UI thread fetches for itself: called on the UI
+// thread, all on its one network manager, with the same checks, cap, time-out and messages. `done`
+// runs there once: when the answer is whole or the request has failed, or before the call returns
+// when no request can be made. A request goes on when whoever asked for it is gone.
+void http_get_async(const std::string& url, std::chrono::milliseconds timeout, std::size_t max_body,
+                    HttpDone done);
+void http_post_form_async(const std::string& url, const FormFields& fields, std::chrono::milliseconds timeout,
+                          std::size_t max_body, HttpDone done);
 
 }  // namespace trelvik

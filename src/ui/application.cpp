@@ -8,7 +8,6 @@
 #include <QTranslator>
 
 #include "core/constants.h"
-#include "core/ui_dispatch.h"
 #include "ui/theme.h"
 
 namespace trelvik {
@@ -18,7 +17,6 @@ void prepare_application(QApplication& app) {
     QApplication::setApplicationVersion(SCRIPT_VERSION);
     // Closing the main window sends the program to the background; only the quit ends it.
     QApplication::setQuitOnLastWindowClosed(false);
-    install_ui_dispatcher(app);
     limit_picture_decoding();
     QApplication::setWindowIcon(logo_icon());
 
@@ -40,12 +38,6 @@ bool install_qt_translation(QApplication& app, const QString& folder) {
 
 void limit_picture_decoding() {
     QImageReader::setAllocationLimit(64);
-}
-
-void install_ui_dispatcher(QApplication& app) {
-    set_ui_dispatcher([&app](std::function<void()> task) {
-        QMetaObject::invokeMethod(&app, std::move(task), Qt::QueuedConnection);
-    });
 }
 
 }  // namespace trelvik

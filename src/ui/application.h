@@ -5,7 +5,7 @@ class QString;
 
 namespace trelvik {
 
-// Name, icon, the hand-over of tasks to the UI thread, and German texts of Qt's own dialogs (buttons of
+// Name, icon, the cap on decoded pictures, and German texts of Qt's own dialogs (buttons of
 // message boxes and file choosers).
 void prepare_application(QApplication& app);
 
@@ -16,8 +16,5 @@ bool install_qt_translation(QApplication& app, const QString& folder);
 // Caps the memory of every decoded picture (64 MB): a small file from the web can declare a huge
 // picture. Qt keeps one limit for the whole process.
 void limit_picture_decoding();
-
-// The hand-over alone: post_to_ui queues its tasks on the application object.
-void install_ui_dispatcher(QApplication& app);
 
 }  // namespace trelvik

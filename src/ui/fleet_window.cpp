@@ -11,20 +11,18 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <algorithm>
-#include <atomic>
+#include <chrono>
 #include <exception>
 #include <functional>
-#include <thread>
-#include <tuple>
+#include <memory>
 #include <utility>
 #include <vector>
 
 #include "core/config.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
-#include "core/ui_dispatch.h"
 #include "platform/error.h"
+#include "portal/endpoints.h"
 #include "portal/http_client.h"
 #include "portal/truck_list.h"
 #include "ui/qt_text.h"
@@ -48,7 +46,8 @@ constexpr int kCardHeight = 350;
 constexpr int kColumns = 3;
 
 constexpr std::size_t kMaxPictureBody = 10 * 1024 * 1024;
-constexpr int kPictureWorkers = 8;
+constexpr int kPicturesAtOnce = 8;
+constexpr std::size_t kJobsPerTurn = 50;
 // A portal answer of 4 MiB could name a million trucks. A card costs some 40 KB of widgets and up
 // to 170 KB for its two pictures, and building it a millisecond of the UI thread: a thousand
 // cards stay within some 200 MB and a second, far above any member's fleet.
@@ -63,19 +62,9 @@ std::string url_for_log(const std::string& url) {
         .toStdString();
 }
 
-// The status does not matter: whatever body decodes as a picture is taken.
-QImage fetch_scaled_picture(const std::string& url, QSize size) {
-    const QImage image = fetch_picture(url, kMaxPictureBody, StatusRule::any_status);
-    QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    if (scaled.isNull()) throw Error("Bild nicht skalierbar");
-    return scaled;
-}
-
-// The trucks to show and, when the list was cut, the line that says so.
-std::pair<std::vector<Json>, std::string> fetch_trucks() {
-    const Json config = get_config();
-    const std::string uid = is_empty_value(config, "uID") ? "0" : value_text(config.at("uID"));
-    TruckList list = fetch_truck_list(uid, kMaxTrucks);
+// Read on a background task: a long list takes a while.
+TruckPage read_trucks(const HttpResponse& response) {
+    TruckList list = read_truck_list(response, kMaxTrucks);
     if (list.skipped > 0)
         create_logger("[WARNUNG] [Fuhrpark] " + std::to_string(list.skipped) +
                       " Einträge der Truck-Liste sind keine Objekte und wurden übersprungen");
@@ -108,33 +97,48 @@ std::vector<PictureJob> picture_jobs(const std::vector<Json>& trucks) {
     return jobs;
 }
 
-// Runs lade_bild for every job on up to kPictureWorkers threads, the caller's among them, and hands
-// each picture to `arrived` as soon as it is there. Returns when every job has ended.
-void load_pictures(const std::vector<PictureJob>& jobs,
-                   const std::function<void(std::size_t, const QImage&)>& arrived) {
-    std::atomic<std::size_t> next{0};
-    auto work = [&] {
-        // The pictures mostly come from one host: one connection for all of a helper's.
-        const KeptConnections kept;
-        for (std::size_t i = next++; i < jobs.size(); i = next++) {
-            // A failure leaves the card without the picture and must not end the thread.
-            try {
-                if (auto picture = lade_bild(jobs[i].url, jobs[i].size)) arrived(jobs[i].index, *picture);
-            } catch (...) {
-            }
+// One load's pictures: lade_bild for up to kPicturesAtOnce jobs at once, each picture handed to
+// `arrived` as soon as it is there, `finished` once every job has ended.
+struct PictureLoad {
+    BildCache& cache;
+    std::vector<PictureJob> jobs;
+    std::function<void(std::size_t, const QImage&)> arrived;
+    std::function<void()> finished;
+    std::size_t next = 0;
+    int running = 0;
+    bool starting = false;
+};
+
+void start_pictures(const std::shared_ptr<PictureLoad>& load) {
+    // A job that ends at once (a cached picture, a refused address) is followed by the loop below.
+    if (load->starting) return;
+    load->starting = true;
+    std::size_t started = 0;
+    while (load->running < kPicturesAtOnce && load->next < load->jobs.size()) {
+        // A thousand trucks showing one picture end their jobs at once: the rest in a later turn, so
+        // that the window answers in between.
+        if (started++ == kJobsPerTurn) {
+            continue_fetching([load] { start_pictures(load); });
+            break;
         }
-    };
-    std::vector<std::thread> helpers;
-    for (std::size_t n = 1; n < std::min<std::size_t>(kPictureWorkers, jobs.size()); ++n) {
-        try {
-            helpers.emplace_back(work);
-        } catch (const std::exception&) {
-            break;  // fewer helpers: the jobs still get done
-        }
+        const PictureJob& job = load->jobs[load->next++];
+        ++load->running;
+        lade_bild(load->cache, job.url, job.size,
+                  [load, index = job.index](const std::optional<QImage>& picture) {
+                      --load->running;
+                      if (picture) load->arrived(index, *picture);
+                      start_pictures(load);
+                  });
     }
-    work();
-    for (std::thread& helper : helpers)
-        helper.join();
+    load->starting = false;
+    if (load->running == 0 && load->next == load->jobs.size() && load->finished)
+        std::exchange(load->finished, nullptr)();
+}
+
+void load_pictures(BildCache& cache, std::vector<PictureJob> jobs,
+                   std::function<void(std::size_t, const QImage&)> arrived, std::function<void()> finished) {
+    start_pictures(std::make_shared<PictureLoad>(
+        PictureLoad{cache, std::move(jobs), std::move(arrived), std::move(finished)}));
 }
 
 QFont card_font(int size, bool bold = false) {
@@ -221,7 +225,8 @@ QWidget* message_page(const std::string& text) {
 
 }  // namespace
 
-FleetWindow::FleetWindow(QWidget* main_window) : QWidget(main_window, Qt::Window) {
+FleetWindow::FleetWindow(QWidget* main_window, BildCache& cache)
+    : QWidget(main_window, Qt::Window), cache_(cache) {
     setAttribute(Qt::WA_DeleteOnClose);
     setWindowTitle("Dein Fuhrpark");
     setFixedWidth(745);
@@ -261,52 +266,53 @@ void FleetWindow::daten_laden() {
     loading_ = true;
     // The cards of the previous load stay until the new list is in.
     try {
-        run_in_background([self = QPointer<FleetWindow>(this)] { load_in_background(self); });
+        const Json config = get_config();
+        const std::string uid = is_empty_value(config, "uID") ? "0" : value_text(config.at("uID"));
+        fetch_and_read<TruckPage>(
+            [uid](HttpDone ended) {
+                http_post_form_async(TRUCKS_URL(), {{"uID", uid}}, std::chrono::seconds(10), kMaxJsonBody,
+                                     std::move(ended));
+            },
+            read_trucks,
+            [self = QPointer<FleetWindow>(this), &cache = cache_](const Fetched<TruckPage>& list) {
+                take_list(self, cache, list);
+            });
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
         show_message(std::string("Fehler: ") + e.what());
     }
 }
 
-// Every hand-over checks the window on the UI thread: it may have been closed meanwhile.
-void FleetWindow::load_in_background(const QPointer<FleetWindow>& self) {
-    std::vector<Json> trucks;
-    std::string cut;
-    try {
-        std::tie(trucks, cut) = fetch_trucks();
-    } catch (const std::exception& e) {
-        create_logger(std::string("[FEHLER] [Fuhrpark] Trucks nicht geladen: ") + e.what());
-        post_to_ui([self, text = std::string("Fehler: ") + e.what()] {
-            if (self) self->show_message(text);
-        });
+// Every hand-over checks the window: it may have been closed meanwhile.
+void FleetWindow::take_list(const QPointer<FleetWindow>& self, BildCache& cache,
+                            const Fetched<TruckPage>& list) {
+    if (!list.value) {
+        create_logger("[FEHLER] [Fuhrpark] Trucks nicht geladen: " + list.error);
+        if (self) self->show_message("Fehler: " + list.error);
         return;
     }
-    if (trucks.empty()) {
-        post_to_ui([self] {
-            if (self) self->show_message("Keine Trucks gefunden");
-        });
+    if (list.value->trucks.empty()) {
+        if (self) self->show_message("Keine Trucks gefunden");
         return;
     }
 
     // Cached pictures come with the cards, so that a reload shows them at once.
-    std::vector<std::optional<QImage>> pictures(2 * trucks.size());
+    std::vector<std::optional<QImage>> pictures(2 * list.value->trucks.size());
     std::vector<PictureJob> jobs;
-    for (PictureJob& job : picture_jobs(trucks)) {
+    for (PictureJob& job : picture_jobs(list.value->trucks)) {
         if (job.url.empty()) continue;
-        pictures[job.index] = bild_cache().find(job.url);
+        pictures[job.index] = cache.find(job.url);
         if (!pictures[job.index]) jobs.push_back(std::move(job));
     }
-    post_to_ui([self, trucks = std::move(trucks), pictures = std::move(pictures), cut]() mutable {
-        if (self) self->show_cards(std::move(trucks), std::move(pictures), cut);
-    });
-    load_pictures(jobs, [&self](std::size_t index, const QImage& picture) {
-        post_to_ui([self, index, picture] {
+    if (self) self->show_cards(list.value->trucks, std::move(pictures), list.value->cut);
+    load_pictures(
+        cache, std::move(jobs),
+        [self](std::size_t index, const QImage& picture) {
             if (self) self->show_picture(index, picture);
+        },
+        [self] {
+            if (self) self->load_finished();
         });
-    });
-    post_to_ui([self] {
-        if (self) self->load_finished();
-    });
 }
 
 void FleetWindow::show_message(const std::string& text) {
@@ -389,8 +395,8 @@ void FleetWindow::load_finished() {
     update_cards();
 }
 
-QWidget* open_fuhrpark(QWidget* main_window) {
-    auto* window = new FleetWindow(main_window);
+QWidget* open_fuhrpark(QWidget* main_window, BildCache& cache) {
+    auto* window = new FleetWindow(main_window, cache);
     window->daten_laden();
     window->show();
     create_logger("[INFO] [Fuhrpark] Dialog geöffnet");
@@ -398,39 +404,36 @@ QWidget* open_fuhrpark(QWidget* main_window) {
 }
 
 std::optional<QImage> BildCache::find(const std::string& url) const {
-    std::lock_guard lock(mutex_);
     const auto it = bilder_.find(url);
     if (it == bilder_.end()) return std::nullopt;
     return it->second;
 }
 
 void BildCache::insert(const std::string& url, const QImage& image) {
-    std::lock_guard lock(mutex_);
     bilder_.insert_or_assign(url, image);
 }
 
-void BildCache::clear() {
-    std::lock_guard lock(mutex_);
-    bilder_.clear();
-}
-
-BildCache& bild_cache() {
-    static BildCache cache;
-    return cache;
-}
-
-std::optional<QImage> lade_bild(const std::string& url, QSize size) {
-    if (url.empty()) return std::nullopt;
-    if (auto cached = bild_cache().find(url)) return cached;
-    // Fetched outside the lock: two workers may load the same URL, the later one stays.
-    try {
-        QImage image = fetch_scaled_picture(url, size);
-        bild_cache().insert(url, image);
-        return image;
-    } catch (const std::exception& e) {
-        create_logger("[WARNUNG] [Fuhrpark] Bild nicht geladen (" + url_for_log(url) + "): " + e.what());
-    }
-    return std::nullopt;
+void lade_bild(BildCache& cache, const std::string& url, QSize size,
+               std::function<void(const std::optional<QImage>&)> done) {
+    if (url.empty()) return done(std::nullopt);
+    if (auto cached = cache.find(url)) return done(cached);
+    // Two loads may fetch the same URL at once; the later insertion stays.
+    fetch_picture(
+        url, kMaxPictureBody, StatusRule::any_status,
+        [size](const QImage& image) {
+            QImage scaled = image.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            if (scaled.isNull()) throw Error("Bild nicht skalierbar");
+            return scaled;
+        },
+        [&cache, url, done = std::move(done)](const Fetched<QImage>& picture) {
+            if (!picture.value) {
+                create_logger("[WARNUNG] [Fuhrpark] Bild nicht geladen (" + url_for_log(url) +
+                              "): " + picture.error);
+                return done(std::nullopt);
+            }
+            cache.insert(url, *picture.value);
+            done(picture.value);
+        });
 }
 
 }  // namespace trelvik

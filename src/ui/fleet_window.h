@@ -6,7 +6,7 @@
 #include <QWidget>
 
 #include <cstddef>
-#include <mutex>
+#include <functional>
 #include <optional>
 #include <set>
 #include <string>
@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "core/config.h"
+#include "ui/ui_fetch.h"
 
 class QGridLayout;
 class QLabel;
@@ -22,14 +23,32 @@ class QTimer;
 
 namespace trelvik {
 
+// A truck list as the window shows it: the trucks and, when the list was cut, the line that says so.
+struct TruckPage {
+    std::vector<Json> trucks;
+    std::string cut;
+};
+
+// Every picture loaded in this run, by URL alone, at the size it was first made at. Used on the
+// UI thread only; it outlives the windows given it and the loads they start.
+class BildCache {
+public:
+    std::optional<QImage> find(const std::string& url) const;
+    // A later insertion for the same URL replaces the earlier one.
+    void insert(const std::string& url, const QImage& image);
+
+private:
+    std::unordered_map<std::string, QImage> bilder_;
+};
+
 // "Dein Fuhrpark": one card per truck that the company assigned to the member, reloaded every
 // minute while the cards are shown.
 class FleetWindow : public QWidget {
 public:
-    explicit FleetWindow(QWidget* main_window);
+    FleetWindow(QWidget* main_window, BildCache& cache);
 
-    // Starts one load and returns at once: the truck list and its pictures are fetched on a
-    // background thread and fill the window as they arrive. Does nothing while a load runs.
+    // Starts one load and returns at once: the truck list and its pictures are fetched without
+    // blocking and fill the window as they arrive. Does nothing while a load runs.
     void daten_laden();
     bool loading() const { return loading_; }
 
@@ -38,8 +57,10 @@ public:
     QTimer* reload_timer;  // single shot; armed when a load that built cards has ended
 
 private:
-    // The load's own thread: list, then pictures, each handed to the window while it still exists.
-    static void load_in_background(const QPointer<FleetWindow>& self);
+    // The list's answer, taken also when the window is gone: the load goes on to log its failures and
+    // to fill the cache, and hands the window only what arrives while it exists.
+    static void take_list(const QPointer<FleetWindow>& self, BildCache& cache,
+                          const Fetched<TruckPage>& list);
 
     void show_message(const std::string& text);
     void show_cards(std::vector<Json> trucks, std::vector<std::optional<QImage>> pictures,
@@ -48,6 +69,7 @@ private:
     void update_cards();
     void load_finished();
 
+    BildCache& cache_;
     bool loading_ = false;
     // What the cards show: results 2i and 2i+1 are truck i's picture and plate.
     std::vector<Json> trucks_;
@@ -60,26 +82,12 @@ private:
 };
 
 // Opens a fleet window beside the main window and starts its first load.
-QWidget* open_fuhrpark(QWidget* main_window);
+QWidget* open_fuhrpark(QWidget* main_window, BildCache& cache);
 
-// Every picture loaded in this run, by URL alone, at the size it was first made at.
-class BildCache {
-public:
-    std::optional<QImage> find(const std::string& url) const;
-    // A later insertion for the same URL replaces the earlier one.
-    void insert(const std::string& url, const QImage& image);
-    // Only tests start over; the program never drops an entry.
-    void clear();
-
-private:
-    mutable std::mutex mutex_;
-    std::unordered_map<std::string, QImage> bilder_;
-};
-
-BildCache& bild_cache();
-
-// The picture at url scaled to exactly size, or the cached one at whatever size it was made at.
-// Any failure gives nothing and stores nothing. Safe on any thread; QImage, not QPixmap, for that.
-std::optional<QImage> lade_bild(const std::string& url, QSize size);
+// Gives `done` the picture at url scaled to exactly size, or the cached one at whatever size it was
+// made at; nothing on any failure, and nothing is stored then. On the UI thread, without blocking;
+// `done` runs there, before this returns when there is nothing to fetch.
+void lade_bild(BildCache& cache, const std::string& url, QSize size,
+               std::function<void(const std::optional<QImage>&)> done);
 
 }  // namespace trelvik

@@ -10,11 +10,9 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include <exception>
 #include <utility>
 
 #include "core/constants.h"
-#include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
@@ -42,17 +40,16 @@ const char* const kFeatureLines[] = {
 
 }  // namespace
 
-std::optional<QImage> fetch_logo() {
-    try {
-        // Without a time-out an unreachable website would freeze the window for good.
-        QImage image = fetch_picture(website_url() + "/uploads/Logo/logohell.png", kMaxLogoBytes,
-                                     StatusRule::error_status_fails);
-        // 150 x 90, then enlarged by 95 / 90: always 158 x 95, whatever the file's proportions.
-        image = image.scaled(150, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        return image.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-    } catch (const std::exception&) {
-        return std::nullopt;
-    }
+void fetch_logo(std::function<void(const std::optional<QImage>&)> done) {
+    // The time-out keeps an unreachable website from holding the logo back for good.
+    fetch_picture(
+        website_url() + "/uploads/Logo/logohell.png", kMaxLogoBytes, StatusRule::error_status_fails,
+        [](const QImage& image) {
+            // 150 x 90, then enlarged by 95 / 90: always 158 x 95, whatever the file's proportions.
+            const QImage logo = image.scaled(150, 90, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            return logo.scaled(150 * 95 / 90, 95, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+        },
+        [done = std::move(done)](const Fetched<QImage>& logo) { done(logo.value); });
 }
 
 std::string without_scheme(const std::string& url) {
@@ -75,18 +72,11 @@ InfoDialog::InfoDialog(QWidget* main_window, const QString& title, int width, in
 
     // The answer is handed over only while the dialog still exists; it may be closed before.
     logo_loading_ = true;
-    try {
-        run_in_background([self = QPointer<InfoDialog>(this)] {
-            std::optional<QImage> logo = fetch_logo();
-            post_to_ui([self, logo = std::move(logo)] {
-                if (!self) return;
-                self->logo_loading_ = false;
-                if (logo) self->show_logo(*logo);
-            });
-        });
-    } catch (const std::exception&) {
-        logo_loading_ = false;
-    }
+    fetch_logo([self = QPointer<InfoDialog>(this)](const std::optional<QImage>& logo) {
+        if (!self) return;
+        self->logo_loading_ = false;
+        if (logo) self->show_logo(*logo);
+    });
 }
 
 void InfoDialog::show_logo(const QImage& logo) {

@@ -4,6 +4,7 @@
 #include <QImage>
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,17 +18,16 @@ namespace trelvik {
 // The website's logo is fetched on every opening and bounded like any other download.
 inline constexpr std::size_t kMaxLogoBytes = 4 * 1024 * 1024;
 
-// The company logo from the website, scaled to 158 x 95; nothing when it cannot be fetched or
-// decoded (no connection, an HTTP error status, a body that is no image). Blocks for at most 5 s;
-// safe on any thread, hence QImage, not QPixmap.
-std::optional<QImage> fetch_logo();
+// Gives `done` the company logo from the website, scaled to 158 x 95, within 5 s; nothing when it
+// cannot be fetched or decoded (no connection, an HTTP error status, a body that is no image). On
+// the UI thread, without blocking; `done` runs there.
+void fetch_logo(std::function<void(const std::optional<QImage>&)> done);
 
 // The website URL without its scheme, as the About box shows it.
 std::string without_scheme(const std::string& url);
 
 // Shared frame of the two information dialogs: icon, fixed size, input grab, logo at the top.
-// The texts are built at once; the logo is fetched on a background thread and put in when it
-// arrives, or left out when it cannot be had.
+// The texts are built at once; the logo is put in when it arrives, or left out when it cannot be had.
 class InfoDialog : public QDialog {
 public:
     QLabel* logo_label = nullptr;  // nothing until the logo is in, and when it could not be fetched

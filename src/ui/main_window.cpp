@@ -89,7 +89,7 @@ void TelemetryUI::setup_menu_bar() {
     menubar = new CustomMenuBar(this, "#1f1f1f");
     column->addWidget(menubar);
     menubar->add_menu("Telemetrie", {{"Telemetrie beenden", [this] { quit_app(); }}});
-    menubar->add_menu("Fuhrpark", {{"Deine LKW", [this] { open_fuhrpark(this); }}});
+    menubar->add_menu("Fuhrpark", {{"Deine LKW", [this] { open_fuhrpark(this, bild_cache_); }}});
     menubar->add_menu("Hilfe", {{"Telemetrie testen", [this] { toggle_dummy(); }},
                                 {"Pfade anpassen", [this] { open_settings_dialog(this, context_.prompts); }},
                                 {"Versionshinweis", [this] { open_version_dialog(this); }},

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/prompts.h"
+#include "ui/fleet_window.h"
 
 class QFrame;
 class QLabel;
@@ -102,6 +103,7 @@ private:
     std::set<std::string> reported_tick_errors_;
     std::string eta_text_colour_ = "#DCDCDC";
     std::string speed_text_colour_ = "#DCDCDC";
+    BildCache bild_cache_;  // the fleet windows' pictures, kept for the run
 };
 
 }  // namespace trelvik

@@ -9,6 +9,7 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <future>
 
 #include "core/app_paths.h"
 #include "core/ui_dispatch.h"
@@ -73,7 +74,8 @@ void serve(QLocalServer* server, QLocalSocket* peer,
         }
         post_to_ui([server, handler, answer] {
             handler->show();
-            QMetaObject::invokeMethod(server, answer);
+            // Back on the server's thread, where the peer lives.
+            QTimer::singleShot(0, server, answer);
         });
     });
 }
@@ -136,27 +138,29 @@ bool SingleInstance::ask_running_copy(std::chrono::steady_clock::time_point dead
 void SingleInstance::listen() {
     thread_ = std::make_unique<QThread>();
     thread_->setObjectName("Kanal");
-    thread_->start();
     server_ = new QLocalServer;
     server_->setSocketOptions(QLocalServer::UserAccessOption);
     server_->moveToThread(thread_.get());
     QObject::connect(thread_.get(), &QThread::finished, server_, &QObject::deleteLater);
 
-    bool listening = false;
-    QMetaObject::invokeMethod(
-        server_,
+    // The server listens on its own thread, from its first turn there; this thread waits for that.
+    std::promise<bool> listening;
+    QObject::connect(
+        thread_.get(), &QThread::started, server_,
         [&] {
             // The lock is ours, so a socket left at the name is a dead copy's.
             QLocalServer::removeServer(channel_);
-            listening = server_->listen(channel_);
+            const bool listens = server_->listen(channel_);
             QObject::connect(server_, &QLocalServer::newConnection, server_,
                              [server = server_, handler = handler_] {
                                  while (QLocalSocket* peer = server->nextPendingConnection())
                                      serve(server, peer, handler);
                              });
+            listening.set_value(listens);
         },
-        Qt::BlockingQueuedConnection);
-    if (!listening) problem_ = "Kanal " + place_->channel_name + " nicht verfügbar";
+        Qt::SingleShotConnection);
+    thread_->start();
+    if (!listening.get_future().get()) problem_ = "Kanal " + place_->channel_name + " nicht verfügbar";
 }
 
 void SingleInstance::on_requests(std::function<void()> show, std::function<void()> quit) {

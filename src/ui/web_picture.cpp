@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cctype>
 #include <chrono>
+#include <optional>
+#include <utility>
 
 #include "platform/error.h"
 #include "portal/http_client.h"
@@ -37,11 +39,7 @@ std::string image_reader_reason(QImageReader::ImageReaderError error) {
     }
 }
 
-}  // namespace
-
-QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule rule) {
-    if (!is_web_url(url)) throw Error("nur http- und https-Adressen werden geladen");
-    const HttpResponse response = http_get(url, std::chrono::seconds(5), max_bytes);
+QImage decode_picture(const HttpResponse& response, StatusRule rule) {
     if (rule == StatusRule::error_status_fails && response.status >= 400 && response.status <= 599)
         throw Error("HTTP-Status " + std::to_string(response.status));
     QByteArray bytes =
@@ -58,6 +56,24 @@ QImage fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule r
                                                                   : QImage::Format_RGB32);
     if (pixels.isNull()) throw Error("Bild nicht umwandelbar");
     return pixels;
+}
+
+}  // namespace
+
+void fetch_picture(const std::string& url, std::size_t max_bytes, StatusRule rule, PictureShape shape,
+                   std::function<void(const Fetched<QImage>&)> done) {
+    if (!is_web_url(url)) {
+        done({std::nullopt, "nur http- und https-Adressen werden geladen"});
+        return;
+    }
+    fetch_and_read<QImage>(
+        [url, max_bytes](HttpDone ended) {
+            http_get_async(url, std::chrono::seconds(5), max_bytes, std::move(ended));
+        },
+        [rule, shape = std::move(shape)](const HttpResponse& response) {
+            return shape(decode_picture(response, rule));
+        },
+        std::move(done));
 }
 
 }  // namespace trelvik

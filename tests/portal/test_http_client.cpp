@@ -1,25 +1,30 @@
 #include "portal/http_client.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QMetaObject>
 #include <QSslCertificate>
 #include <QSslError>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/error.h"
 #include "portal/http_errors.h"
+#include "support/hanging_server.h"
 #include "support/scripted_server.h"
 #include "support/tls_server.h"
 
@@ -137,7 +142,7 @@ TEST(HttpClient, WhatIsNoPlainWebAddressIsRefused) {
     }
 }
 
-// The telemetry thread, the fleet window's and the dialogs' threads are plain std::threads. One that
+// The telemetry thread and the start-up checks run on plain std::threads. One that
 // keeps its connections reuses one; one that does not opens one a request and leaves no manager
 // behind (the leak check would see it).
 TEST(HttpClient, PlainThreadsKeepAConnectionOnlyWhenAsked) {
@@ -201,6 +206,90 @@ TEST(HttpClient, RequestOnTheApplicationThreadRunsNoOtherWorkOfIt) {
     EXPECT_FALSE(queued_task_ran);
     QCoreApplication::processEvents();
     EXPECT_TRUE(queued_task_ran);
+}
+
+// Runs the application thread's event loop until `done` holds or five seconds have passed.
+bool turn_until(const std::function<bool()>& done) {
+    const auto deadline = std::chrono::steady_clock::now() + 5s;
+    while (!done() && std::chrono::steady_clock::now() < deadline)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+// What the UI thread fetches for itself: the same answers and messages as the blocking calls, while
+// the thread goes on with its other work.
+TEST(HttpClient, AsynchronousRequestsEndAsTheBlockingOnesWithoutHoldingUpTheThread) {
+    ScriptedServer server(ScriptedServer::answer(404, "fehlt"));
+    test::HangingServer hanging;
+    ScriptedServer huge(ScriptedServer::answer(200, std::string(64 * 1024, 'x')));
+    struct Case {
+        const char* name;
+        std::string url;
+        std::chrono::milliseconds timeout;
+        std::size_t max_body;
+    };
+    const Case cases[] = {
+        {"an answer", server.url() + "/bild.png", 5s, kMaxJsonBody},
+        {"nothing listens", test::unreachable_url(), 5s, kMaxJsonBody},
+        {"no answer within the time-out", hanging.url(), 300ms, kMaxJsonBody},
+        {"body over the cap", huge.url(), 5s, 1000},
+        {"scheme other than http(s)", "file:///etc/hostname", 5s, kMaxJsonBody},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string blocking;
+        try {
+            const HttpResponse response = http_get(c.url, c.timeout, c.max_body);
+            blocking = std::to_string(response.status) + " " + response.body;
+        } catch (const Error& e) {
+            blocking = e.what();
+        }
+
+        std::optional<std::string> asynchronous;
+        bool other_work_ran = false;
+        QTimer::singleShot(0, [&] { other_work_ran = !asynchronous; });
+        http_get_async(c.url, c.timeout, c.max_body, [&](HttpResult result) {
+            try {
+                asynchronous = std::to_string(result.get().status) + " " + result.get().body;
+            } catch (const Error& e) {
+                asynchronous = e.what();
+            }
+        });
+        ASSERT_TRUE(turn_until([&] { return asynchronous.has_value(); }));
+        EXPECT_EQ(*asynchronous, blocking);
+        if (c.name != std::string("scheme other than http(s)")) {
+            EXPECT_TRUE(other_work_ran) << "the thread waited for the answer";
+        }
+    }
+}
+
+// A request started when another ends reuses its connection; once none is under way the
+// connections close, so that the next one, a minute later, does not meet one the server dropped.
+TEST(HttpClient, AsynchronousRequestsKeepAConnectionOnlyWhileTheyFollowEachOther) {
+    ScriptedServer server(
+        [](const httplib::Request& request, httplib::Response& response) {
+            response.set_content(request.body, "text/plain");
+        },
+        ScriptedServer::KeepAlive::for_a_second);
+    int ended = 0;
+    const std::function<void(int)> ask = [&](int left) {
+        http_post_form_async(server.url() + "/trucks", {{"uID", std::to_string(left)}}, 5s, kMaxJsonBody,
+                             [&, left](HttpResult result) {
+                                 EXPECT_EQ(result.get().body, "uID=" + std::to_string(left));
+                                 ++ended;
+                                 if (left > 1) ask(left - 1);
+                             });
+    };
+    ask(3);
+    ASSERT_TRUE(turn_until([&] { return ended == 3; }));
+    ask(1);
+    ASSERT_TRUE(turn_until([&] { return ended == 4; }));
+
+    const auto received = server.received();
+    ASSERT_EQ(received.size(), 4u);
+    EXPECT_EQ(received[0].client_port, received[1].client_port);
+    EXPECT_EQ(received[1].client_port, received[2].client_port);
+    EXPECT_NE(received[2].client_port, received[3].client_port);
 }
 
 TEST(HttpClient, SelfSignedCertificateIsRefused) {

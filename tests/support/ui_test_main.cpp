@@ -6,8 +6,6 @@
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
-    // Results of background work reach the widgets as in the program.
-    trelvik::install_ui_dispatcher(app);
     trelvik::limit_picture_decoding();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

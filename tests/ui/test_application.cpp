@@ -9,9 +9,23 @@
 #include <QString>
 #include <QTranslator>
 
-#include <filesystem>
+#include <QObject>
+#include <QTest>
+#include <QThread>
 
+#include <chrono>
+#include <filesystem>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+#include "core/ui_dispatch.h"
 #include "support/test_home.h"
+#include "ui/single_instance.h"
 
 namespace trelvik {
 namespace {
@@ -64,6 +78,57 @@ TEST_F(QtTranslation, ProgramStartCapsPictureDecoding) {
     prepare_application(*qApp);
     EXPECT_EQ(QImageReader::allocationLimit(), 64);
     QApplication::setQuitOnLastWindowClosed(quit_on_last);
+}
+
+// Tasks from any thread run on the UI thread, in the order they were handed over; one meant for an
+// object that is gone by then does not run.
+TEST(UiDispatch, TasksRunOnTheUiThreadInOrderAndOnlyWhileTheirReceiverLives) {
+    std::vector<std::string> ran;
+    bool on_ui_thread = true;
+    auto receiver = std::make_unique<QObject>();
+    auto gone = std::make_unique<QObject>();
+    std::thread worker([&, receiver = receiver.get(), gone = gone.get()] {
+        for (const char* name : {"erste", "zweite"})
+            post_to_ui([&, name] {
+                on_ui_thread = on_ui_thread && QThread::currentThread() == qApp->thread();
+                ran.push_back(name);
+            });
+        post_to_ui(gone, [&] { ran.push_back("verworfen"); });
+        post_to_ui(receiver, [&] { ran.push_back("empfangen"); });
+    });
+    worker.join();
+    gone.reset();
+    EXPECT_TRUE(ran.empty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ran.size() == 3; }, 5000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(ran, (std::vector<std::string>{"erste", "zweite", "empfangen"}));
+    EXPECT_TRUE(on_ui_thread);
+}
+
+// The running copy answers a later start once its window has been shown on the UI thread.
+class SingleInstanceTest : public test::TestHome {
+protected:
+    platform::InstancePlace place() const {
+        return {home / "trelvik.lock", "trelvik-test-" + std::to_string(::getpid())};
+    }
+};
+
+TEST_F(SingleInstanceTest, ALaterStartIsAnsweredOnceTheWindowHasShown) {
+    SingleInstance running(place());
+    ASSERT_EQ(running.start(std::chrono::seconds(2)), SingleInstance::Start::running);
+    EXPECT_EQ(running.problem(), "");
+    bool shown_on_ui_thread = false;
+    running.on_requests([&] { shown_on_ui_thread = QThread::currentThread() == qApp->thread(); }, [] {});
+
+    // The later start waits for its answer; the UI thread must turn meanwhile to show the window.
+    auto later = std::async(std::launch::async, [&] {
+        SingleInstance second(place());
+        return second.start(std::chrono::seconds(5));
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
+    EXPECT_EQ(later.get(), SingleInstance::Start::handed_over);
+    EXPECT_TRUE(shown_on_ui_thread);
 }
 
 }  // namespace

@@ -14,16 +14,17 @@
 
 #include "core/app_paths.h"
 #include "core/constants.h"
-#include "core/ui_dispatch.h"
 #include "portal/endpoints.h"
 #include "support/eventually.h"
 #include "support/hanging_server.h"
 #include "support/png.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/ui_result.h"
 #include "support/ui_stall_meter.h"
 #include "ui/info_dialogs.h"
 #include "ui/settings_dialog.h"
+#include "ui/ui_fetch.h"
 
 namespace trelvik {
 namespace {
@@ -177,7 +178,7 @@ protected:
     }
     void TearDown() override {
         // Logos still on their way are handed over before the next test's home replaces this one.
-        EXPECT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 15000));
         QCoreApplication::sendPostedEvents();
         set_website_url(build::WEBSITE_URL);
         PortalTest::TearDown();
@@ -353,7 +354,7 @@ TEST_F(InfoDialogTest, HangingLogoHoldsUpNeitherTheUiNorTheTexts) {
     }
     // The fetches end after their dialogs and hand their answers to nobody.
     website.release();
-    ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 10000));
     QCoreApplication::sendPostedEvents();
     EXPECT_TRUE(main_window.findChildren<InfoDialog*>().isEmpty());
     EXPECT_TRUE(test::log_messages().empty());

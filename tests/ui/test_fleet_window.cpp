@@ -18,13 +18,14 @@
 #include <string>
 #include <vector>
 
-#include "core/ui_dispatch.h"
 #include "devportal/portal_server.h"
 #include "support/hanging_server.h"
 #include "support/png.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/ui_result.h"
 #include "support/ui_stall_meter.h"
+#include "ui/ui_fetch.h"
 
 namespace trelvik {
 namespace {
@@ -91,7 +92,6 @@ class FleetWindowTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        bild_cache().clear();
         portal = std::make_unique<devportal::PortalServer>(
             devportal::Options{(home / "portal.sqlite").string(), 0});
         portal->start();
@@ -100,7 +100,7 @@ protected:
     }
     void TearDown() override {
         // Loads still running hand their results over before the next test's home replaces this one.
-        EXPECT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 15000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 15000));
         QCoreApplication::sendPostedEvents();
         delete main_window;
         portal.reset();
@@ -115,7 +115,7 @@ protected:
     }
 
     FleetWindow& open_without_waiting() {
-        auto* window = dynamic_cast<FleetWindow*>(open_fuhrpark(main_window));
+        auto* window = dynamic_cast<FleetWindow*>(open_fuhrpark(main_window, cache));
         EXPECT_NE(window, nullptr);
         return *window;
     }
@@ -132,6 +132,7 @@ protected:
         EXPECT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 15000));
     }
 
+    BildCache cache;
     std::unique_ptr<devportal::PortalServer> portal;
     QWidget* main_window = new QWidget;
 };
@@ -287,7 +288,7 @@ TEST_F(FleetWindowTest, PictureThatFailsLeavesItsCardWithoutIt) {
         EXPECT_EQ(shown[i].picture, kNone);
         EXPECT_EQ(shown[i].plate, kPlate);
         EXPECT_EQ(shown[i].city, "Derzeitiger Standort:\n");
-        EXPECT_FALSE(bild_cache().find(failing[i]));
+        EXPECT_FALSE(cache.find(failing[i]));
     }
     EXPECT_EQ(count_lines("[WARNUNG] [Fuhrpark] Bild nicht geladen"), std::size(failing));
     EXPECT_TRUE(window.reload_timer->isActive());
@@ -297,7 +298,8 @@ TEST_F(FleetWindowTest, PictureJustUnderTheDecodingLimitLoads) {
     ScriptedServer pictures([](const httplib::Request&, httplib::Response& response) {
         response.set_content(png({4000, 4000}), "image/png");
     });
-    const auto picture = lade_bild(pictures.url() + "/gross.png", kPicture);
+    const auto picture = test::ui_result<std::optional<QImage>>(
+        [&](auto done) { lade_bild(cache, pictures.url() + "/gross.png", kPicture, done); });
     ASSERT_TRUE(picture);
     EXPECT_EQ(picture->size(), kPicture);
 }
@@ -520,7 +522,7 @@ TEST_F(FleetWindowTest, HangingPicturesHoldUpNeitherTheUiNorTheCards) {
 
     hanging.release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return window.reload_timer->isActive(); }, 10000));
-    ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 10000));
     EXPECT_FALSE(window.loading());
     shown = cards(window);
     ASSERT_EQ(shown.size(), 2u);
@@ -562,7 +564,7 @@ TEST_F(FleetWindowTest, ClosingWhileALoadHangsIsSafe) {
 
         // The load ends after its window and hands its results to nobody.
         hanging.release();
-        ASSERT_TRUE(QTest::qWaitFor([] { return background_tasks_running() == 0; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 10000));
         QCoreApplication::sendPostedEvents();
         EXPECT_EQ(count_lines(c.log_line), c.lines);
         EXPECT_TRUE(main_window->findChildren<QWidget*>().isEmpty());

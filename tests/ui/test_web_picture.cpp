@@ -19,6 +19,7 @@
 #include "portal/endpoints.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/ui_result.h"
 #include "ui/fleet_window.h"
 #include "ui/info_dialogs.h"
 
@@ -55,15 +56,13 @@ std::string hex(QRgb colour) {
 
 class WebPictureTest : public test::PortalTest {
 protected:
-    void SetUp() override {
-        PortalTest::SetUp();
-        bild_cache().clear();
-    }
+    void SetUp() override { PortalTest::SetUp(); }
     void TearDown() override {
-        bild_cache().clear();
         set_website_url(build::WEBSITE_URL);
         PortalTest::TearDown();
     }
+
+    BildCache cache;
 };
 
 TEST_F(WebPictureTest, EveryPngKindKeepsItsColoursWhenShrunk) {
@@ -104,10 +103,15 @@ TEST_F(WebPictureTest, EveryPngKindKeepsItsColoursWhenShrunk) {
         });
         set_website_url(server.url());
 
-        const std::optional<QImage> shown[] = {
-            lade_bild(server.url() + "/truck.png", {180, 180}),
-            lade_bild(server.url() + "/plate.png", {200, 50}),
-            fetch_logo(),
+        using Picture = std::optional<QImage>;
+        const Picture shown[] = {
+            test::ui_result<Picture>([&](auto done) {
+                lade_bild(cache, server.url() + "/truck.png", {180, 180}, done);
+            }),
+            test::ui_result<Picture>([&](auto done) {
+                lade_bild(cache, server.url() + "/plate.png", {200, 50}, done);
+            }),
+            test::ui_result<Picture>([](auto done) { fetch_logo(done); }),
         };
         const QSize sizes[] = {{180, 180}, {200, 50}, {158, 95}};
         for (int i = 0; i < 3; ++i) {
