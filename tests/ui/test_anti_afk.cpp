@@ -36,7 +36,7 @@ class AntiAfkTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
+        use_portal(portal.url());
         config = Json{{"steam_path", (home / "Steam").string()},
                       {"steam_id", "7656"},
                       {"steam_name", "Jörg"},

@@ -115,7 +115,7 @@ class BackgroundModeTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
+        use_portal(portal.url());
         TelemetryUI::Seams seams;
         seams.prompts = &prompts;
         seams.start_background_threads = false;

@@ -30,7 +30,7 @@ class MainWindowTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
+        use_portal(portal.url());
         test::write_file(
             home / "Steam" / "config" / "loginusers.vdf",
             "\"users\" { \"76561198000000042\" { \"PersonaName\" \"Straße\" \"MostRecent\" \"1\" } }");
@@ -160,20 +160,20 @@ TEST_F(MainWindowTest, SteamCheckRunsWhenTheIdOrNameIsEmpty) {
         config["steam_id"] = c.steam_id;
         config["steam_name"] = c.steam_name;
         config["uID"] = 7;
-        STEAM_ID = c.upload_id_at_start;
+        use_steam_id(c.upload_id_at_start);
         auto window = make_window();
         EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
         EXPECT_EQ(window->steam_name, "Straße");
         EXPECT_EQ(window->steam_id, "76561198000000042");
         EXPECT_EQ(get_config()["uID"], 0);
         EXPECT_EQ(get_config()["steam_name"], "Straße");
-        EXPECT_EQ(STEAM_ID, c.upload_id_after);
+        EXPECT_EQ(STEAM_ID(), c.upload_id_after);
     }
 }
 
 TEST_F(MainWindowTest, UpdateBannerJoinsThePanelBelowTheSteamName) {
     ScriptedServer newer(ScriptedServer::answer(200, R"({"latest_version":"1.1.0.0"})"));
-    set_portal_base_url(newer.url());
+    use_portal(newer.url());
     auto window = make_window();
     ASSERT_NE(window->update_banner, nullptr);
     EXPECT_EQ(window->update_banner->text(), "   UPDATE VERFÜGBAR  ");
@@ -317,7 +317,7 @@ TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
         answered = true;
     });
     auto window = make_window();
-    set_portal_base_url(slow.url());
+    use_portal(slow.url());
     TelemetryManager manager(true);
     window->set_telemetry_manager(&manager);
     manager.start();

@@ -61,7 +61,6 @@ protected:
     }
     void TearDown() override {
         bild_cache().clear();
-        set_website_url(build::WEBSITE_URL);
         PortalTest::TearDown();
     }
 };
@@ -102,7 +101,7 @@ TEST_F(WebPictureTest, EveryPngKindKeepsItsColoursWhenShrunk) {
         ScriptedServer server([&](const httplib::Request&, httplib::Response& response) {
             response.set_content(body, "image/png");
         });
-        set_website_url(server.url());
+        use_website(server.url());
 
         const std::optional<QImage> shown[] = {
             lade_bild(server.url() + "/truck.png", {180, 180}),
