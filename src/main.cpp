@@ -51,8 +51,8 @@ int main(int argc, char** argv) {
     if (auto exit_code = hand_over_to_running_copy(instance, prompts)) return *exit_code;
 
     // The run's settings, read by everything below for as long as the program runs.
-    trelvik::RunContext run(trelvik::platform::home_folder());
-    auto startup_config = trelvik::run_start_sequence(run, prompts);
+    trelvik::RunContext context(trelvik::platform::home_folder());
+    auto startup_config = trelvik::run_start_sequence(context, prompts);
     if (!startup_config) return 1;
     if (!instance.problem().empty())
         trelvik::create_logger("[WARNUNG] Schutz vor einem zweiten Start fehlt: " + instance.problem());
