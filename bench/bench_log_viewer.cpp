@@ -94,7 +94,8 @@ int main(int argc, char** argv) {
     }
 
     bench::TempFolder home("trelvik-bench-log");
-    setup_app_folders(home.path());
+    RunContext context(home.path());
+    setup_app_folders(context);
     bench::SilentPrompts prompts;
     QWidget main_window;
 

@@ -36,7 +36,8 @@ int main(int argc, char** argv) {
     }
 
     bench::TempFolder home("trelvik-bench-pass");
-    setup_app_folders(home.path());
+    RunContext context(home.path());
+    setup_app_folders(context);
     std::optional<test::TelemetryBlock> block;
     try {
         block.emplace();
@@ -51,7 +52,7 @@ int main(int argc, char** argv) {
     seams.source = std::make_unique<GameTelemetryReader>(block->name());
     seams.now = [] { return std::chrono::steady_clock::now(); };
     seams.uniform = [](double low, double) { return low; };
-    TelemetryManager manager(false, std::move(seams));
+    TelemetryManager manager(context, false, std::move(seams));
 
     auto run = [&](int count) {
         std::vector<std::int64_t> samples;

@@ -88,11 +88,11 @@ int main(int argc, char** argv) {
     }
 
     bench::TempFolder home("trelvik-bench-tick");
-    setup_app_folders(home.path());
+    // Nothing listens at the portal: the update check fails at once instead of waiting for one.
+    RunContext context({.home = home.path(), .portal_url = "http://127.0.0.1:9"});
+    setup_app_folders(context);
     Json config = test::demo_member_config((home.path() / "steam").string(), (home.path() / "ets2").string());
     save_config(config);
-    // Nothing listens there: the update check fails at once instead of waiting for a portal.
-    set_portal_base_url("http://127.0.0.1:9");
 
     std::shared_ptr<PresenceClient> client;
     if (!discord_socket.empty()) {
@@ -109,7 +109,7 @@ int main(int argc, char** argv) {
     for (int i = 0; i < 20; ++i)
         app.processEvents();
 
-    TelemetryManager manager;
+    TelemetryManager manager(context);
     start_job(manager);
     window.set_telemetry_manager(&manager);
     window.findChild<QTimer*>("after_id")->stop();

@@ -10,6 +10,7 @@
 #include "app/app.h"
 #include "core/constants.h"
 #include "core/logger.h"
+#include "core/run_context.h"
 #include "core/startup.h"
 #include "platform/instance_channel.h"
 #include "platform/system.h"
@@ -51,7 +52,9 @@ int main(int argc, char** argv) {
     trelvik::SingleInstance instance(trelvik::platform::instance_place("trelvik-telemetrie"));
     if (auto exit_code = hand_over_to_running_copy(instance, prompts)) return *exit_code;
 
-    auto startup_config = trelvik::run_start_sequence(prompts, trelvik::platform::home_folder());
+    // The run's settings, read by everything below for as long as the program runs.
+    trelvik::RunContext context(trelvik::platform::home_folder());
+    auto startup_config = trelvik::run_start_sequence(context, prompts);
     if (!startup_config) return 1;
     if (!instance.problem().empty())
         trelvik::create_logger("[WARNUNG] Schutz vor einem zweiten Start fehlt: " + instance.problem());

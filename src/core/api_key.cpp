@@ -1,10 +1,12 @@
 #include "core/api_key.h"
 
+#include <chrono>
 #include <mutex>
 #include <optional>
 
 #include "core/config.h"
 #include "core/logger.h"
+#include "core/run_context.h"
 #include "platform/credentials.h"
 #include "platform/error.h"
 
@@ -20,7 +22,6 @@ constexpr auto kRetryAfter = std::chrono::minutes(1);
 // store was down. It keeps the uploads going through an outage.
 struct KeyState {
     std::mutex mutex;
-    std::function<Clock::time_point()> now = [] { return Clock::now(); };
     bool outage = false;
     Clock::time_point retry_at{};
     std::optional<std::string> memory_key;
@@ -33,13 +34,18 @@ KeyState& key_state() {
     return state;
 }
 
+// The run's clock: tests drive it to decide when a failed store is asked again.
+Clock::time_point now() {
+    return RunContext::current().steady_now();
+}
+
 // The caller holds the mutex.
 bool store_may_be_asked(KeyState& state) {
-    return !state.outage || state.now() >= state.retry_at;
+    return !state.outage || now() >= state.retry_at;
 }
 
 void note_failure(KeyState& state, const Error& error) {
-    state.retry_at = state.now() + kRetryAfter;
+    state.retry_at = now() + kRetryAfter;
     if (state.outage) return;
     state.outage = true;
     create_logger(std::string("[WARNUNG] Anmeldedatenspeicher nicht erreichbar: ") + error.what() +
@@ -124,12 +130,6 @@ bool store_api_key_unless_held(const std::string& key) {
         note_failure(state, e);
         return false;
     }
-}
-
-void set_key_store_clock(std::function<Clock::time_point()> now) {
-    KeyState& state = key_state();
-    std::lock_guard lock(state.mutex);
-    state.now = std::move(now);
 }
 
 }  // namespace trelvik

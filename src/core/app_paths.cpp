@@ -3,20 +3,11 @@
 #include <system_error>
 
 #include "core/constants.h"
-#include "core/local_time.h"
 #include "platform/error.h"
 #include "platform/error_reason.h"
 #include "platform/system.h"
 
 namespace trelvik {
-
-void init_app_paths(const std::filesystem::path& home, std::chrono::system_clock::time_point start) {
-    paths_detail::app_folder = home / "Documents" / path_from_utf8(SCRIPT_NAME);
-    paths_detail::config_file = paths_detail::app_folder / "config.json";
-    paths_detail::logs_folder = paths_detail::app_folder / "logs";
-    paths_detail::log_file =
-        paths_detail::logs_folder / ("log_" + format_local_time(start, "%Y-%m-%d_%H%M%S") + ".txt");
-}
 
 static void create_folder(const std::filesystem::path& folder) {
     std::error_code ec;
@@ -26,10 +17,9 @@ static void create_folder(const std::filesystem::path& folder) {
     throw Error("Der Ordner \"" + shown_path(folder) + "\" konnte nicht angelegt werden: " + reason);
 }
 
-void setup_app_folders(const std::filesystem::path& home, std::chrono::system_clock::time_point start) {
-    init_app_paths(home, start);
-    create_folder(APP_FOLDER);
-    create_folder(LOGS_FOLDER);
+void setup_app_folders(const RunContext& run) {
+    create_folder(run.app_folder());
+    create_folder(run.logs_folder());
 }
 
 std::filesystem::path resource_path(const std::string& name) {

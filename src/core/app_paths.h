@@ -1,28 +1,38 @@
 #pragma once
 
-#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include "core/run_context.h"
+
 namespace trelvik {
 
-namespace paths_detail {
-inline std::filesystem::path app_folder, config_file, logs_folder, log_file;
-}
+// The names the run's folders and files are known by. Each reads the current run context's path
+// wherever a path is expected, so LOG_FILE is always the log of the run that lives.
+class RunPath {
+public:
+    using Getter = const std::filesystem::path& (RunContext::*)() const;
+    constexpr explicit RunPath(Getter getter) : getter_(getter) {}
 
-// Worked out once at start by setup_app_folders and read-only afterwards.
-inline const std::filesystem::path& APP_FOLDER = paths_detail::app_folder;
-inline const std::filesystem::path& CONFIG_FILE = paths_detail::config_file;
-inline const std::filesystem::path& LOGS_FOLDER = paths_detail::logs_folder;
-inline const std::filesystem::path& LOG_FILE = paths_detail::log_file;
+    const std::filesystem::path& get() const { return (RunContext::current().*getter_)(); }
+    operator const std::filesystem::path&() const { return get(); }
+    const std::filesystem::path* operator->() const { return &get(); }
+    friend std::filesystem::path operator/(const RunPath& folder, const std::filesystem::path& name) {
+        return folder.get() / name;
+    }
 
-// Derives the four paths from a home folder and the start time, without touching the disk.
-void init_app_paths(const std::filesystem::path& home, std::chrono::system_clock::time_point start);
+private:
+    Getter getter_;
+};
 
-// Derives the paths and creates both folders. Throws trelvik::Error naming the folder that
-// could not be created.
-void setup_app_folders(const std::filesystem::path& home,
-                       std::chrono::system_clock::time_point start = std::chrono::system_clock::now());
+inline constexpr RunPath APP_FOLDER{&RunContext::app_folder};
+inline constexpr RunPath CONFIG_FILE{&RunContext::config_file};
+inline constexpr RunPath LOGS_FOLDER{&RunContext::logs_folder};
+inline constexpr RunPath LOG_FILE{&RunContext::log_file};
+
+// Creates the run's application folder and logs folder. Throws trelvik::Error naming the folder
+// that could not be created.
+void setup_app_folders(const RunContext& run);
 
 // Full path of a file shipped with the program; whether it exists is the caller's concern.
 std::filesystem::path resource_path(const std::string& name);

@@ -32,8 +32,9 @@ void create_logger(std::string_view msg) {
 
     // Opened and closed per entry so that the file on disk always holds every entry so far.
     // Text mode gives the platform's line ending, also inside multi-line messages.
+    const std::filesystem::path& log_file = LOG_FILE;
     errno = 0;
-    std::ofstream file(LOG_FILE, std::ios::out | std::ios::app);
+    std::ofstream file(log_file, std::ios::out | std::ios::app);
     if (file) {
         file.write(entry.data(), static_cast<std::streamsize>(entry.size()));
         file.close();
@@ -41,7 +42,7 @@ void create_logger(std::string_view msg) {
     if (!file) {
         int code = errno;
         std::string error =
-            "'" + shown_path(LOG_FILE) + "': " + (code ? platform::errno_reason(code) : "Schreibfehler");
+            "'" + shown_path(log_file) + "': " + (code ? platform::errno_reason(code) : "Schreibfehler");
         std::string line = "[LOGGER FEHLER] " + error + ": " + text + "\n";
         std::fwrite(line.data(), 1, line.size(), stdout);
         std::fflush(stdout);

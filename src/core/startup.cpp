@@ -25,13 +25,13 @@ std::optional<std::string> ask_required_folder(Prompts& prompts, const std::stri
     return folder;
 }
 
-bool ask_steam_folder(Prompts& prompts, Json& config) {
+bool ask_steam_folder(RunContext& run, Prompts& prompts, Json& config) {
     auto folder = ask_required_folder(prompts, "Steam Ordner auswählen", "Kein Steam-Ordner ausgewählt!");
     if (!folder) return false;
     config["steam_path"] = *folder;
     SteamAccount account = get_steam_data(*folder);
     config["steam_id"] = account.steam_id ? Json(*account.steam_id) : Json(0);
-    if (account.steam_id) adopt_found_steam_id(*account.steam_id);
+    if (account.steam_id) run.adopt_found_steam_id(*account.steam_id);
     config["steam_name"] = account.has_name() ? *account.persona_name : "Unbekannt";
     save_config(config);
     return true;
@@ -66,19 +66,21 @@ void write_banner(const Json& config) {
 
 }  // namespace
 
+const Json& STEAM_ID() {
+    return RunContext::current().steam_id();
+}
+
 void adopt_found_steam_id(const std::string& steam_id) {
-    const bool none = STEAM_ID.is_null() || (STEAM_ID.is_number() && STEAM_ID.get<double>() == 0.0) ||
-                      (STEAM_ID.is_string() && (STEAM_ID == "" || STEAM_ID == "0" || STEAM_ID == "--"));
-    if (none && !steam_id.empty()) STEAM_ID = steam_id;
+    RunContext::current().adopt_found_steam_id(steam_id);
 }
 
 std::string system_banner_text() {
     return platform::os_description() + " (" + std::to_string(sizeof(void*) * 8) + "bit)";
 }
 
-std::optional<Json> run_start_sequence(Prompts& prompts, const std::filesystem::path& home) {
+std::optional<Json> run_start_sequence(RunContext& run, Prompts& prompts) {
     try {
-        setup_app_folders(home);
+        setup_app_folders(run);
     } catch (const Error& e) {
         // Without these folders there is neither a log nor a configuration to work with.
         create_logger(std::string("[FEHLER] ") + e.what());
@@ -87,10 +89,9 @@ std::optional<Json> run_start_sequence(Prompts& prompts, const std::filesystem::
     }
 
     Json config = load_config();
-    auto stored_id = config.find("steam_id");
-    STEAM_ID = stored_id == config.end() ? Json("0") : *stored_id;
+    run.take_configured_steam_id(config);
 
-    if (is_empty_value(config, "steam_path") && !ask_steam_folder(prompts, config)) return std::nullopt;
+    if (is_empty_value(config, "steam_path") && !ask_steam_folder(run, prompts, config)) return std::nullopt;
     if (is_empty_value(config, "ets2_path") && !ask_ets2_folder(prompts, config)) return std::nullopt;
     if (is_empty_value(config, "ats_path")) ask_ats_folder(prompts, config);
     if (is_empty_value(config, "afk_text")) {

@@ -4,19 +4,19 @@
 
 #include "core/logger.h"
 #include "core/numfmt.h"
-#include "core/startup.h"
 #include "portal/answer.h"
 #include "portal/endpoints.h"
 #include "portal/http_client.h"
 
 namespace trelvik {
 
-void save_telemetry(const std::string& game, long long speedkmh, const std::string& city,
-                    const std::string& destCity, const std::string& cargo, double route_distance,
-                    const Json& route_time, double coordX, double coordY, std::chrono::milliseconds timeout) {
+void save_telemetry(const RunContext& run, const std::string& game, long long speedkmh,
+                    const std::string& city, const std::string& destCity, const std::string& cargo,
+                    double route_distance, const Json& route_time, double coordX, double coordY,
+                    std::chrono::milliseconds timeout) {
     Json request = Json::object();
     request["api_key"] = get_api_key();
-    request["steam_id"] = STEAM_ID;
+    request["steam_id"] = run.steam_id();
     Json& task = request["task"] = Json::object();
     task["game"] = game;
     task["city"] = city;
@@ -28,10 +28,10 @@ void save_telemetry(const std::string& game, long long speedkmh, const std::stri
     task["coordX"] = coordX;
     task["coordY"] = coordY;
 
-    create_logger("[DEBUG] SteamID : " + value_text(STEAM_ID));
+    create_logger("[DEBUG] SteamID : " + value_text(run.steam_id()));
     // Texts from the game may hold bytes that are not UTF-8; they are sent replaced, not refused.
     std::string body = request.dump(-1, ' ', false, Json::error_handler_t::replace);
-    HttpResponse response = http_post_json(SERVER_URL(), body, timeout);
+    HttpResponse response = http_post_json(SERVER_URL(run), body, timeout);
     if (response.status != 200) {
         create_logger("[POST] [FEHLER] Fehler beim übermitteln: " + std::to_string(response.status));
         return;

@@ -21,8 +21,8 @@ constexpr auto kDisconnectAfter = 3s;
 constexpr long long kDummyTotal = 1200;
 constexpr double kDummyScale = 19;
 
-TelemetryManager::Seams complete(TelemetryManager::Seams seams) {
-    if (!seams.now) seams.now = [] { return std::chrono::steady_clock::now(); };
+TelemetryManager::Seams complete(const RunContext& run, TelemetryManager::Seams seams) {
+    if (!seams.now) seams.now = [&run] { return run.steady_now(); };
     if (!seams.source)
         seams.source = std::make_unique<GameTelemetryReader>(GameTelemetryReader::default_name(), seams.now);
     if (!seams.uniform) {
@@ -36,11 +36,13 @@ TelemetryManager::Seams complete(TelemetryManager::Seams seams) {
 
 }  // namespace
 
-TelemetryManager::TelemetryManager(bool use_dummy) : TelemetryManager(use_dummy, Seams{}) {}
-
-TelemetryManager::TelemetryManager(bool use_dummy_value, Seams seams) : seams_(complete(std::move(seams))) {
+TelemetryManager::TelemetryManager(const RunContext& run, bool use_dummy_value, Seams seams)
+    : run_(run), seams_(complete(run, std::move(seams))) {
     use_dummy = use_dummy_value;
 }
+
+TelemetryManager::TelemetryManager(bool use_dummy_value, Seams seams)
+    : TelemetryManager(RunContext::current(), use_dummy_value, std::move(seams)) {}
 
 TelemetryManager::~TelemetryManager() {
     // The program never ends the loop (the process ends with it); tests destroy their managers.
@@ -220,8 +222,8 @@ void TelemetryManager::dummy_pass(std::string& step) {
 
 void TelemetryManager::upload(const TelemetrySnapshot& state, std::string& step) {
     step = "Upload (save_telemetry)";
-    save_telemetry(state.game, state.speed, state.city, state.destCity, state.cargo, state.route_distance,
-                   state.eta, state.coordX, state.coordY, seams_.upload_timeout);
+    save_telemetry(run_, state.game, state.speed, state.city, state.destCity, state.cargo,
+                   state.route_distance, state.eta, state.coordX, state.coordY, seams_.upload_timeout);
 }
 
 }  // namespace trelvik

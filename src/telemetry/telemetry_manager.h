@@ -11,25 +11,31 @@
 #include <string>
 #include <thread>
 
+#include "core/run_context.h"
 #include "portal/endpoints.h"
 #include "telemetry/telemetry_snapshot.h"
 #include "telemetry/telemetry_source.h"
 
 namespace trelvik {
 
+// What the manager reads the game, time and chance through; tests give their own.
+struct TelemetryManagerSeams {
+    std::unique_ptr<TelemetrySource> source;                     // default: the game's shared memory
+    std::function<std::chrono::steady_clock::time_point()> now;  // default: the run's steady clock
+    std::function<double(double, double)> uniform;               // default: a seeded uniform generator
+    std::chrono::milliseconds upload_timeout = PORTAL_TIMEOUT;
+};
+
 // Polls the game once a second on a thread of its own, publishes the job's state of each pass as one
 // snapshot, and uploads every reading of a job with a destination.
 class TelemetryManager {
 public:
-    struct Seams {
-        std::unique_ptr<TelemetrySource> source;                     // default: the game's shared memory
-        std::function<std::chrono::steady_clock::time_point()> now;  // default: steady_clock::now
-        std::function<double(double, double)> uniform;               // default: a seeded uniform generator
-        std::chrono::milliseconds upload_timeout = PORTAL_TIMEOUT;
-    };
+    using Seams = TelemetryManagerSeams;
 
-    explicit TelemetryManager(bool use_dummy = false);
-    TelemetryManager(bool use_dummy, Seams seams);
+    // The manager of `run`: its uploads send run's Steam ID to run's portal.
+    explicit TelemetryManager(const RunContext& run, bool use_dummy = false, Seams seams = {});
+    // The manager of the run that lives.
+    explicit TelemetryManager(bool use_dummy = false, Seams seams = {});
     ~TelemetryManager();
     TelemetryManager(const TelemetryManager&) = delete;
     TelemetryManager& operator=(const TelemetryManager&) = delete;
@@ -57,6 +63,7 @@ private:
     void upload(const TelemetrySnapshot& state, std::string& step);
     void loop();
 
+    const RunContext& run_;
     Seams seams_;
     mutable std::mutex state_mutex_;
     std::shared_ptr<const TelemetrySnapshot> state_ = std::make_shared<const TelemetrySnapshot>();

@@ -31,7 +31,7 @@ class AppTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
+        use_portal(portal.url());
         test::write_file(
             home / "Steam" / "config" / "loginusers.vdf",
             "\"users\" { \"76561198000000042\" { \"PersonaName\" \"Straße\" \"MostRecent\" \"1\" } }");
@@ -99,20 +99,20 @@ TEST_F(AppTest, SteamCheckRunsWhenTheIdOrNameIsEmpty) {
         config["steam_id"] = c.steam_id;
         config["steam_name"] = c.steam_name;
         config["uID"] = 7;
-        STEAM_ID = c.upload_id_at_start;
+        use_steam_id(c.upload_id_at_start);
         auto app = start(false);
         EXPECT_EQ(test::log_messages().at(0), "Kein Steam");
         EXPECT_EQ(part<QLabel>(app->window(), "steam_label").text(), "Angemeldet als: Straße");
         EXPECT_EQ(get_config()["steam_id"], "76561198000000042");
         EXPECT_EQ(get_config()["uID"], 0);
         EXPECT_EQ(get_config()["steam_name"], "Straße");
-        EXPECT_EQ(STEAM_ID, c.upload_id_after);
+        EXPECT_EQ(STEAM_ID(), c.upload_id_after);
     }
 }
 
 TEST_F(AppTest, NewerVersionIsToldAndShownBelowTheSteamName) {
     ScriptedServer newer(ScriptedServer::answer(200, R"({"latest_version":"1.1.0.0"})"));
-    set_portal_base_url(newer.url());
+    use_portal(newer.url());
     auto app = start(false);
     auto& banner = part<QLabel>(app->window(), "update_banner");
     EXPECT_EQ(banner.text(), "   UPDATE VERFÜGBAR  ");

@@ -89,15 +89,18 @@ TEST(AppPaths, LayoutAndLogNamesThatSortByStartTime) {
     first.tm_sec = 2;
     first.tm_isdst = -1;
     auto start = std::chrono::system_clock::from_time_t(std::mktime(&first));
-    init_app_paths("/home/fahrer", start);
-    EXPECT_EQ(APP_FOLDER, std::filesystem::path("/home/fahrer/Documents/Trelvik Telemetrie"));
-    EXPECT_EQ(CONFIG_FILE, APP_FOLDER / "config.json");
-    EXPECT_EQ(LOGS_FOLDER, APP_FOLDER / "logs");
-    EXPECT_EQ(LOG_FILE, LOGS_FOLDER / "log_2025-03-07_091502.txt");
-
-    std::string earlier = LOG_FILE.filename().string();
-    init_app_paths("/home/fahrer", start + std::chrono::hours(24 * 40) + std::chrono::seconds(1));
-    EXPECT_LT(earlier, LOG_FILE.filename().string());
+    std::string earlier;
+    {
+        RunContext run({.home = "/home/fahrer", .start = start});
+        EXPECT_EQ(APP_FOLDER, std::filesystem::path("/home/fahrer/Documents/Trelvik Telemetrie"));
+        EXPECT_EQ(CONFIG_FILE, APP_FOLDER / "config.json");
+        EXPECT_EQ(LOGS_FOLDER, APP_FOLDER / "logs");
+        EXPECT_EQ(LOG_FILE, LOGS_FOLDER / "log_2025-03-07_091502.txt");
+        earlier = LOG_FILE->filename().string();
+    }
+    RunContext later(
+        {.home = "/home/fahrer", .start = start + std::chrono::hours(24 * 40) + std::chrono::seconds(1)});
+    EXPECT_LT(earlier, LOG_FILE->filename().string());
 }
 
 TEST(AppPaths, ResourcePathPointsBesideTheProgramEvenForMissingFiles) {
@@ -110,7 +113,7 @@ TEST(AppPaths, ResourcePathPointsBesideTheProgramEvenForMissingFiles) {
 TEST(AppPaths, FolderThatCannotBeCreatedIsAnError) {
     auto blocker = std::filesystem::temp_directory_path() / "trelvik-tests" / "home-is-a-file";
     test::write_file(blocker, "x");
-    EXPECT_THROW(setup_app_folders(blocker), Error);
+    EXPECT_THROW(setup_app_folders(RunContext(blocker)), Error);
     std::filesystem::remove(blocker);
 }
 

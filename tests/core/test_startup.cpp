@@ -29,7 +29,7 @@ protected:
                          "\t\t\"MostRecent\"\t\"1\"\n\t}\n}\n");
     }
 
-    std::optional<Json> start(ScriptedPrompts& prompts) { return run_start_sequence(prompts, home); }
+    std::optional<Json> start(ScriptedPrompts& prompts) { return run_start_sequence(context(), prompts); }
 
     std::vector<std::string> banner(const std::string& id, const std::string& name, const std::string& uid) {
         return {kBannerLine,      "Betriebssystem: " + system_banner_text(),
@@ -68,7 +68,7 @@ TEST_F(StartSequenceTest, FirstRunAsksForTheThreeFoldersThenWritesTheBanner) {
                   "}");
     EXPECT_EQ(*config, get_config());
     // The portal refuses uploads under "0": this first run already sends the account found.
-    EXPECT_EQ(STEAM_ID, Json("76561198000000042"));
+    EXPECT_EQ(STEAM_ID(), Json("76561198000000042"));
 }
 
 TEST_F(StartSequenceTest, AnIdTheFileHeldStaysTheUploadIdWhenThePromptFindsAnother) {
@@ -77,7 +77,7 @@ TEST_F(StartSequenceTest, AnIdTheFileHeldStaysTheUploadIdWhenThePromptFindsAnoth
     auto config = start(prompts);
     ASSERT_TRUE(config);
     EXPECT_EQ((*config)["steam_id"], "76561198000000042");
-    EXPECT_EQ(STEAM_ID, Json("76561190000000001"));
+    EXPECT_EQ(STEAM_ID(), Json("76561190000000001"));
 }
 
 TEST_F(StartSequenceTest, CancelledSteamPromptEndsWithoutAnyTrace) {
@@ -138,7 +138,7 @@ TEST_F(StartSequenceTest, LaterStartAsksNothingAndTakesStoredValues) {
                        {"ats_path", "notset"}, {"afk_text", "hallo"},
                        {"afk_interval", 3},    {"afk_hotkey", "f8"}};
         if (!c.uid_missing) stored["uID"] = c.stored_uid;
-        setup_app_folders(home);
+        setup_app_folders(context());
         test::write_file(CONFIG_FILE, serialize_config(stored));
 
         ScriptedPrompts prompts;
@@ -146,7 +146,7 @@ TEST_F(StartSequenceTest, LaterStartAsksNothingAndTakesStoredValues) {
         ASSERT_TRUE(config) << c.name;
         EXPECT_TRUE(prompts.asked.empty()) << c.name;
         EXPECT_EQ(*config, stored) << c.name;
-        EXPECT_EQ(STEAM_ID, c.stored_steam_id) << c.name;
+        EXPECT_EQ(STEAM_ID(), c.stored_steam_id) << c.name;
 
         std::vector<std::string> expected = {"=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen"};
         // The banner's Steam lines come from a fresh lookup, not from the stored values.
@@ -157,7 +157,7 @@ TEST_F(StartSequenceTest, LaterStartAsksNothingAndTakesStoredValues) {
 }
 
 TEST_F(StartSequenceTest, EmptyAntiAfkTextResetsAllThreeAntiAfkKeys) {
-    setup_app_folders(home);
+    setup_app_folders(context());
     test::write_file(CONFIG_FILE, serialize_config(Json{{"steam_path", steam},
                                                         {"ets2_path", "/e"},
                                                         {"ats_path", "/a"},
@@ -172,7 +172,7 @@ TEST_F(StartSequenceTest, EmptyAntiAfkTextResetsAllThreeAntiAfkKeys) {
     EXPECT_EQ((*config)["afk_hotkey"], "<");
     EXPECT_EQ(get_config(), *config);
     EXPECT_FALSE(config->contains("steam_id"));
-    EXPECT_EQ(STEAM_ID, Json("0"));
+    EXPECT_EQ(STEAM_ID(), Json("0"));
 }
 
 TEST_F(StartSequenceTest, FoldersThatCannotBeCreatedEndTheProgramWithAnErrorBox) {

@@ -10,7 +10,8 @@
 int main(int argc, char** argv) {
     if (argc != 2) return 2;
     QCoreApplication app(argc, argv);
-    trelvik::setup_app_folders(argv[1]);
+    trelvik::RunContext run(argv[1]);
+    trelvik::setup_app_folders(run);
     trelvik::Json config = trelvik::load_config();
     config["afk_text"] = "/p";
     trelvik::save_config(config);

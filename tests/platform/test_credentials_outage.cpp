@@ -31,11 +31,11 @@ class KeyStoreOutageTest : public test::TestHome {
 protected:
     void SetUp() override {
         TestHome::SetUp();
-        set_key_store_clock([this] { return now; });
+        context_with(
+            [this](RunContext::Settings& settings) { settings.steady_now = [this] { return now; }; });
     }
     void TearDown() override {
         service.reset();
-        set_key_store_clock([] { return std::chrono::steady_clock::now(); });
         TestHome::TearDown();
     }
 

@@ -38,7 +38,8 @@ TEST(HomeFolder, HoldsTheProgramsFoldersLogAndConfiguration) {
     ASSERT_FALSE(home.empty());
     EXPECT_TRUE(fs::equivalent(home, profile_from_environment())) << path_to_utf8(home);
 
-    setup_app_folders(home);
+    RunContext run(home);
+    setup_app_folders(run);
     const fs::path folder = home / "Documents" / "Trelvik Telemetrie";
     EXPECT_EQ(APP_FOLDER, folder);
     create_logger("[INFO] Ordner von " + path_to_utf8(home.filename()));

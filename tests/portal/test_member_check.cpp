@@ -108,7 +108,7 @@ TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
         prompts.shown.clear();
 
         ScriptedServer server(ScriptedServer::answer(c.status, c.body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
         check_user(prompts);
 
         auto log = log_after_load();
@@ -142,7 +142,7 @@ TEST_F(MemberCheckTest, EachAnswerEndsOnItsPath) {
 
 TEST_F(MemberCheckTest, SteamIdIsSentAsStored) {
     ScriptedServer server(ScriptedServer::answer(200, R"({"status":"nein"})"));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
 
     save_config(Json{{"steam_id", 0}});
     check_user(prompts);
@@ -158,7 +158,7 @@ TEST_F(MemberCheckTest, SteamIdIsSentAsStored) {
 }
 
 TEST_F(MemberCheckTest, UnreachablePortalShowsAuth03) {
-    set_portal_base_url(test::unreachable_url());
+    use_portal(test::unreachable_url());
     check_user(prompts);
     EXPECT_EQ(prompts.shown, std::vector<std::string>{kAuth03Box});
     EXPECT_EQ(get_config()["uID"], 0);
@@ -171,7 +171,7 @@ static_assert(PORTAL_TIMEOUT == std::chrono::seconds(5));
 TEST_F(MemberCheckTest, SilentPortalFailsAfterTheTimeOutItWasGiven) {
     using namespace std::chrono_literals;
     test::HangingServer silent;
-    set_portal_base_url(silent.url());
+    use_portal(silent.url());
     for (auto timeout : {300ms, 1200ms}) {
         SCOPED_TRACE(timeout.count());
         prompts.shown.clear();
@@ -195,7 +195,7 @@ TEST_F(MemberCheckTest, SilentPortalFailsAfterTheTimeOutItWasGiven) {
 TEST_F(MemberCheckTest, ReferencePortalConfirmsItsDemoMember) {
     devportal::PortalServer portal({(home / "portal.sqlite").string(), 0});
     portal.start();
-    set_portal_base_url(portal.base_url());
+    use_portal(portal.base_url());
     auto member = portal.members().at(0);
     save_config(Json{{"steam_id", member.steam_id}});
 

@@ -62,7 +62,7 @@ TEST_F(UpdateCheckTest, AnswersAndWhatTheUserIsTold) {
         std::filesystem::remove(LOG_FILE);
         prompts.shown.clear();
         ScriptedServer server(ScriptedServer::answer(c.status, c.body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
 
         EXPECT_EQ(auto_update(prompts), c.announced);
         EXPECT_EQ(prompts.shown,
@@ -78,7 +78,7 @@ TEST_F(UpdateCheckTest, AnswersAndWhatTheUserIsTold) {
 }
 
 TEST_F(UpdateCheckTest, UnreachablePortalCountsAsNoUpdate) {
-    set_portal_base_url(test::unreachable_url());
+    use_portal(test::unreachable_url());
     EXPECT_EQ(check_for_update(), std::nullopt);
     EXPECT_FALSE(auto_update(prompts));
     EXPECT_TRUE(prompts.shown.empty());
@@ -89,7 +89,7 @@ TEST_F(UpdateCheckTest, UnreachablePortalCountsAsNoUpdate) {
 
 TEST_F(UpdateCheckTest, CheckNamesTheOtherVersionWithoutBlanks) {
     ScriptedServer server(ScriptedServer::answer(200, R"({"latest_version":" 1.1.0.0\n"})"));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
     EXPECT_EQ(check_for_update(), "1.1.0.0");
 }
 

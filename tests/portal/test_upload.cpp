@@ -15,18 +15,19 @@ using test::ScriptedServer;
 
 class UploadTest : public test::PortalTest {
 protected:
-    static void upload(const Json& time = "2 h 5 min") {
-        save_telemetry("ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45, time, -1234.5, 42.0);
+    void upload(const Json& time = "2 h 5 min") {
+        save_telemetry(context(), "ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45, time,
+                       -1234.5, 42.0);
     }
 };
 
 TEST_F(UploadTest, RequestBodyKeepsOrderAndTypes) {
     ScriptedServer server(ScriptedServer::answer(200, R"({"status":"egal"})"));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
 
     upload();
     set_api_key("schluessel-1");
-    STEAM_ID = 0;
+    use_steam_id(0);
     upload(0);
 
     auto received = server.received();
@@ -79,7 +80,7 @@ TEST_F(UploadTest, AnswersAreLoggedByTheirStatus) {
         SCOPED_TRACE(c.name);
         std::filesystem::remove(LOG_FILE);
         ScriptedServer server(ScriptedServer::answer(c.status, c.body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
         upload();
         std::vector<std::string> expected = {"[DEBUG] SteamID : 0"};
         expected.insert(expected.end(), c.lines.begin(), c.lines.end());
@@ -91,7 +92,7 @@ TEST_F(UploadTest, FailuresReachTheCallerAfterTheDebugLine) {
     ScriptedServer not_json(ScriptedServer::answer(200, "<html>"));
     for (const std::string& url : {not_json.url(), test::unreachable_url()}) {
         std::filesystem::remove(LOG_FILE);
-        set_portal_base_url(url);
+        use_portal(url);
         EXPECT_THROW(upload(), Error) << url;
         EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[DEBUG] SteamID : 0"}) << url;
     }
@@ -100,11 +101,11 @@ TEST_F(UploadTest, FailuresReachTheCallerAfterTheDebugLine) {
 TEST_F(UploadTest, ReferencePortalStoresTheRecordOrRefusesAStranger) {
     devportal::PortalServer portal({(home / "portal.sqlite").string(), 0});
     portal.start();
-    set_portal_base_url(portal.base_url());
+    use_portal(portal.base_url());
     auto member = portal.members().at(0);
 
     set_api_key(member.api_key);
-    STEAM_ID = member.steam_id;
+    use_steam_id(member.steam_id);
     upload(0);
     ASSERT_EQ(portal.job_count(), 1);
     auto log = test::log_messages();

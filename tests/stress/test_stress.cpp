@@ -484,7 +484,7 @@ protected:
     }
 
     void run_callers(const std::string& base_url, const Expected& expected) {
-        set_portal_base_url(base_url);
+        use_portal(base_url);
         // The program waits five seconds; the rule is the same with a shorter time-out.
         constexpr auto kTimeout = 1000ms;
         const auto bound = 3 * kTimeout;
@@ -510,8 +510,8 @@ protected:
             const auto started = Clock::now();
             std::string error;
             try {
-                save_telemetry("ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45, "2h,5m", -1.5,
-                               2.5, kTimeout);
+                save_telemetry(context(), "ETS2", 87, "Hamburg", "Frankfurt am Main", "Maschinen", 123.45,
+                               "2h,5m", -1.5, 2.5, kTimeout);
             } catch (const Error& e) {
                 error = e.what();
             }
@@ -629,11 +629,11 @@ class SilentPortal : public test::PortalTest {};
 
 TEST_F(SilentPortal, ManagerUploadHangsWithoutHoldingUpTheReaders) {
     RawPeer peer(silent);
-    set_portal_base_url(peer.url());
+    use_portal(peer.url());
     testing::internal::CaptureStdout();
     TelemetryManager::Seams seams;
     seams.upload_timeout = 1500ms;
-    auto manager = std::make_unique<TelemetryManager>(true, std::move(seams));
+    auto manager = std::make_unique<TelemetryManager>(context(), true, std::move(seams));
     manager->start();
 
     // What the status view's tick does, every 20 ms, until the upload has given up.

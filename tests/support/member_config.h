@@ -7,7 +7,7 @@
 namespace trelvik::test {
 
 // The reference portal's demo member, as the end-to-end runs sign the program in.
-inline const std::string DEMO_STEAM_ID = "76561199000000001";
+inline const std::string DEMO_STEAM_ID{"76561199000000001"};
 
 // A Steam folder's config/loginusers.vdf in which the demo member signed in last.
 inline std::string demo_login_users() {

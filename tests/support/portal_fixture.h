@@ -11,20 +11,9 @@
 
 namespace trelvik::test {
 
-// A fresh home, an empty credential store, and the portal base URL and the run's Steam ID restored
-// afterwards, also when a test ended early.
+// A fresh home with its run context and an empty credential store.
 class PortalTest : public CredentialStoreTest {
 protected:
-    void SetUp() override {
-        CredentialStoreTest::SetUp();
-        STEAM_ID = "0";
-    }
-    void TearDown() override {
-        STEAM_ID = "0";
-        set_portal_base_url(build::PORTAL_URL);
-        CredentialStoreTest::TearDown();
-    }
-
     // The log without the lines that load_config writes.
     static std::vector<std::string> log_after_load() {
         auto log = log_messages();

@@ -31,7 +31,8 @@ public:
     using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
     enum class KeepAlive { no, for_a_second };
 
-    explicit ScriptedServer(Handler handler, KeepAlive keep_alive = KeepAlive::no)
+    // On `port` when one is given: a portal that comes back at the address where it was down.
+    explicit ScriptedServer(Handler handler, KeepAlive keep_alive = KeepAlive::no, int port = 0)
         : handler_(std::move(handler)) {
         if (keep_alive == KeepAlive::no)
             server_.set_keep_alive_max_count(1);
@@ -48,7 +49,10 @@ public:
         };
         server_.Get(".*", record_and_answer);
         server_.Post(".*", record_and_answer);
-        port_ = server_.bind_to_any_port("127.0.0.1");
+        if (port == 0)
+            port_ = server_.bind_to_any_port("127.0.0.1");
+        else if (server_.bind_to_port("127.0.0.1", port))
+            port_ = port;
         if (port_ <= 0) throw std::runtime_error("no free port");
         thread_ = std::thread([this] { server_.listen_after_bind(); });
         while (!server_.is_running())

@@ -16,12 +16,38 @@ void TestHome::SetUp() {
     do {
         home = base / ("home-" + std::to_string(random()));
     } while (!std::filesystem::create_directory(home));
-    setup_app_folders(home);
+    contexts_.push_back(std::make_unique<RunContext>(home));
+    setup_app_folders(context());
 }
 
 void TestHome::TearDown() {
     std::error_code ec;
     std::filesystem::remove_all(home, ec);
+}
+
+TestHome::~TestHome() {
+    // The latest first: each context hands back to the one made before it.
+    while (!contexts_.empty())
+        contexts_.pop_back();
+}
+
+RunContext& TestHome::context_with(const std::function<void(RunContext::Settings&)>& change) {
+    RunContext::Settings settings = context().settings();
+    change(settings);
+    contexts_.push_back(std::make_unique<RunContext>(std::move(settings)));
+    return context();
+}
+
+void TestHome::use_portal(const std::string& base_url) {
+    context_with([&](RunContext::Settings& settings) { settings.portal_url = base_url; });
+}
+
+void TestHome::use_website(const std::string& url) {
+    context_with([&](RunContext::Settings& settings) { settings.website_url = url; });
+}
+
+void TestHome::use_steam_id(const Json& steam_id) {
+    context_with([&](RunContext::Settings& settings) { settings.steam_id = steam_id; });
 }
 
 std::string read_file(const std::filesystem::path& file) {

@@ -40,10 +40,10 @@ protected:
         portal = std::make_unique<devportal::PortalServer>(
             devportal::Options{(home / "portal.sqlite").string(), 0});
         portal->start();
-        set_portal_base_url(portal->base_url());
+        use_portal(portal->base_url());
         auto member = portal->members().at(0);
         set_api_key(member.api_key);
-        STEAM_ID = member.steam_id;
+        use_steam_id(member.steam_id);
     }
     void TearDown() override {
         sim.reset();
@@ -69,7 +69,7 @@ protected:
             TelemetryManager::Seams seams;
             seams.source = std::make_unique<GameTelemetryReader>(name, now);
             seams.now = now;
-            manager_ = std::make_unique<TelemetryManager>(false, std::move(seams));
+            manager_ = std::make_unique<TelemetryManager>(context(), false, std::move(seams));
         }
         return *manager_;
     }
@@ -153,7 +153,7 @@ TEST_F(TelemetryEndToEnd, SimulatedJobReachesThePortal) {
     feed(kJob);
     TelemetryManager::Seams seams;
     seams.source = std::make_unique<GameTelemetryReader>(name);
-    TelemetryManager manager(false, std::move(seams));
+    TelemetryManager manager(context(), false, std::move(seams));
     EXPECT_TRUE(test::eventually(
         [&] {
             manager.run_pass();

@@ -44,7 +44,7 @@ class TelemetryManagerTest : public test::PortalTest {
 protected:
     void SetUp() override {
         PortalTest::SetUp();
-        set_portal_base_url(portal.url());
+        use_portal(portal.url());
         make_manager(false);
     }
 
@@ -55,7 +55,7 @@ protected:
         seams.source = std::move(owned);
         seams.now = [this] { return clock; };
         seams.uniform = std::move(uniform);
-        manager = std::make_unique<TelemetryManager>(dummy, std::move(seams));
+        manager = std::make_unique<TelemetryManager>(context(), dummy, std::move(seams));
     }
 
     // One pass at the given time after the test's start.
@@ -238,7 +238,10 @@ TEST_F(TelemetryManagerTest, DisconnectsMoreThanThreeSecondsAfterTheLastReading)
 }
 
 TEST_F(TelemetryManagerTest, FailedUploadDropsTheStatusAndWaitsLonger) {
-    set_portal_base_url(test::unreachable_url());
+    // The portal is down at its address, then back.
+    const std::string address = test::unreachable_url();
+    use_portal(address);
+    make_manager(false);
     source->readings = {job_sample(), job_sample()};
     EXPECT_EQ(pass_at(0ms), 2000ms);
     EXPECT_FALSE(state().running);
@@ -246,7 +249,8 @@ TEST_F(TelemetryManagerTest, FailedUploadDropsTheStatusAndWaitsLonger) {
     EXPECT_EQ(state().speed, 0);
     EXPECT_EQ(state().destCity, "Frankfurt am Main");
 
-    set_portal_base_url(portal.url());
+    ScriptedServer back(ScriptedServer::answer(200, R"({"status":"OK","taskID":9})"),
+                        ScriptedServer::KeepAlive::no, std::stoi(address.substr(address.rfind(':') + 1)));
     EXPECT_EQ(pass_at(3000ms), 1000ms);
     EXPECT_TRUE(state().running);
 

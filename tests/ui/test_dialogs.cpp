@@ -180,7 +180,6 @@ protected:
         // Logos still on their way are handed over before the next test's home replaces this one.
         EXPECT_TRUE(QTest::qWaitFor([] { return ui_fetches_running() == 0; }, 15000));
         QCoreApplication::sendPostedEvents();
-        set_website_url(build::WEBSITE_URL);
         PortalTest::TearDown();
     }
 
@@ -193,7 +192,7 @@ protected:
 
 TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
     ScriptedServer website(ScriptedServer::answer(200, png({300, 120})));
-    set_website_url(website.url());
+    use_website(website.url());
     QPointer<QWidget> handle = open_ueber_dialog(&main_window);
     auto* dialog = static_cast<UeberDialog*>(handle.data());
 
@@ -225,7 +224,7 @@ TEST_F(InfoDialogTest, AboutShowsLogoNameVersionAndWebsite) {
 
 TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
     ScriptedServer website(ScriptedServer::answer(200, png({150, 90})));
-    set_website_url(website.url());
+    use_website(website.url());
     auto* dialog = open_version_dialog(&main_window);
     EXPECT_EQ(dialog->windowTitle(), "Änderungshistorie");
     EXPECT_EQ(dialog->size(), QSize(470, 730));
@@ -270,7 +269,7 @@ TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
 TEST_F(InfoDialogTest, LogoIs158x95WhateverItsProportions) {
     for (QSize size : {QSize(10, 400), QSize(1000, 20), QSize(158, 95)}) {
         ScriptedServer website(ScriptedServer::answer(200, png(size)));
-        set_website_url(website.url());
+        use_website(website.url());
         auto* dialog = open_ueber_dialog(&main_window);
         ASSERT_TRUE(logo_settled(dialog));
         ASSERT_NE(dialog->logo_label, nullptr) << size.width() << "x" << size.height();
@@ -298,9 +297,9 @@ TEST_F(InfoDialogTest, WithoutTheLogoTheDialogsShowTheirTexts) {
         std::optional<ScriptedServer> website;
         if (c.status != 0) {
             website.emplace(ScriptedServer::answer(c.status, c.body));
-            set_website_url(website->url());
+            use_website(website->url());
         } else {
-            set_website_url(test::unreachable_url());
+            use_website(test::unreachable_url());
         }
         InfoDialog* dialogs[] = {open_ueber_dialog(&main_window), open_version_dialog(&main_window)};
         for (InfoDialog* dialog : dialogs) {
@@ -325,7 +324,7 @@ TEST_F(InfoDialogTest, HangingLogoHoldsUpNeitherTheUiNorTheTexts) {
         {"Über", [](QWidget* parent) -> InfoDialog* { return open_ueber_dialog(parent); }},
         {"Versionshinweis", [](QWidget* parent) -> InfoDialog* { return open_version_dialog(parent); }},
     };
-    set_website_url(test::unreachable_url());
+    use_website(test::unreachable_url());
     for (Case& c : cases) {
         InfoDialog* settled = c.open(&main_window);
         ASSERT_TRUE(logo_settled(settled));
@@ -333,7 +332,7 @@ TEST_F(InfoDialogTest, HangingLogoHoldsUpNeitherTheUiNorTheTexts) {
         settled->close();
     }
     test::HangingServer website;
-    set_website_url(website.url());
+    use_website(website.url());
     int asked = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -378,7 +377,7 @@ TEST_F(InfoDialogTest, LeftClickOnTheWebsiteOpensIt) {
     for (const std::string& url : {website.url(), https_url}) {
         SCOPED_TRACE(url);
         browser.opened.clear();
-        set_website_url(url);
+        use_website(url);
         auto* dialog = open_ueber_dialog(&main_window);
         EXPECT_EQ(dialog->wwwlabel->text().toStdString(), without_scheme(url));
         QTest::mouseClick(dialog->wwwlabel, Qt::RightButton);

@@ -95,7 +95,7 @@ protected:
         portal = std::make_unique<devportal::PortalServer>(
             devportal::Options{(home / "portal.sqlite").string(), 0});
         portal->start();
-        set_portal_base_url(portal->base_url());
+        use_portal(portal->base_url());
         use_member(portal->members().at(0).uid);
     }
     void TearDown() override {
@@ -334,7 +334,7 @@ TEST_F(FleetWindowTest, FailedAnswersShowTheirErrorAndNeverReload) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.body);
         ScriptedServer server(ScriptedServer::answer(c.status, c.body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
         std::filesystem::remove(LOG_FILE);
         FleetWindow& window = open();
         EXPECT_TRUE(message(window).startsWith(c.label)) << message(window).toStdString();
@@ -343,7 +343,7 @@ TEST_F(FleetWindowTest, FailedAnswersShowTheirErrorAndNeverReload) {
         EXPECT_EQ(count_lines("[FEHLER] [Fuhrpark] Trucks nicht geladen: "), 1u);
     }
 
-    set_portal_base_url(test::unreachable_url());
+    use_portal(test::unreachable_url());
     FleetWindow& window = open();
     EXPECT_TRUE(message(window).startsWith("Fehler: ")) << message(window).toStdString();
     EXPECT_GT(message(window).size(), QString("Fehler: ").size());
@@ -359,7 +359,7 @@ TEST_F(FleetWindowTest, EmptyListShowsKeineTrucksAndNeverReloads) {
     for (const char* body : {R"({"trucks":[]})", R"({"trucks":null})", "{}", R"({"trucks":[1,"A",null]})"}) {
         SCOPED_TRACE(body);
         ScriptedServer server(ScriptedServer::answer(200, body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
         load(window);
         EXPECT_EQ(message(window), "Keine Trucks gefunden");
         EXPECT_FALSE(window.reload_timer->isActive());
@@ -390,7 +390,7 @@ TEST_F(FleetWindowTest, ListIsShownWholeUpToAThousandTrucksAndSkipsEntriesThatAr
         SCOPED_TRACE(c.cards);
         std::filesystem::remove(LOG_FILE);
         ScriptedServer server(ScriptedServer::answer(200, c.body));
-        set_portal_base_url(server.url());
+        use_portal(server.url());
         FleetWindow& window = open_without_waiting();
         ASSERT_TRUE(QTest::qWaitFor([&] { return !window.loading(); }, 60000));
         EXPECT_EQ(cards(window).size(), c.cards);
@@ -417,7 +417,7 @@ TEST_F(FleetWindowTest, HundredsOfTrucksFillTheWindowWithoutHoldingUpTheUi) {
                         {"bild", pictures.url() + "/truck.png"},
                         {"plate", pictures.url() + "/plate.png"}});
     ScriptedServer server(ScriptedServer::answer(200, Json{{"trucks", list}}.dump()));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
 
     test::UiStallMeter meter;
     FleetWindow& window = open_without_waiting();
@@ -462,7 +462,7 @@ TEST_F(FleetWindowTest, SendsTheConfiguredMemberId) {
         {{{"uID", nullptr}}, "uID=0"},
     };
     ScriptedServer server(ScriptedServer::answer(200, R"({"trucks":[]})"));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
     for (const Case& c : cases) {
         save_config(c.config);
         open();
@@ -493,7 +493,7 @@ TEST_F(FleetWindowTest, HangingPicturesHoldUpNeitherTheUiNorTheCards) {
                           {"bild", pictures.url() + "/b.png"},
                           {"plate", hanging.url() + "/q.png"}}}}};
     ScriptedServer server(ScriptedServer::answer(200, list.dump()));
-    set_portal_base_url(server.url());
+    use_portal(server.url());
 
     test::UiStallMeter meter;
     FleetWindow& window = open_without_waiting();
@@ -553,7 +553,7 @@ TEST_F(FleetWindowTest, ClosingWhileALoadHangsIsSafe) {
             {"trucks",
              {{{"name", "A"}, {"bild", hanging.url() + "/a.png"}, {"plate", hanging.url() + "/b.png"}}}}};
         ScriptedServer server(ScriptedServer::answer(200, list.dump()));
-        set_portal_base_url(c.list_hangs ? hanging.url() : server.url());
+        use_portal(c.list_hangs ? hanging.url() : server.url());
 
         QPointer<FleetWindow> window = &open_without_waiting();
         ASSERT_TRUE(QTest::qWaitFor([&] { return hanging.accepted() == (c.list_hangs ? 1 : 2); }, 10000));

@@ -279,7 +279,7 @@ TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
         answered = true;
     });
     auto window = make_window();
-    set_portal_base_url(slow.url());
+    use_portal(slow.url());
     TelemetryManager manager(true);
     window->set_telemetry_manager(&manager);
     manager.start();

@@ -56,12 +56,6 @@ std::string hex(QRgb colour) {
 
 class WebPictureTest : public test::PortalTest {
 protected:
-    void SetUp() override { PortalTest::SetUp(); }
-    void TearDown() override {
-        set_website_url(build::WEBSITE_URL);
-        PortalTest::TearDown();
-    }
-
     BildCache cache;
 };
 
@@ -101,7 +95,7 @@ TEST_F(WebPictureTest, EveryPngKindKeepsItsColoursWhenShrunk) {
         ScriptedServer server([&](const httplib::Request&, httplib::Response& response) {
             response.set_content(body, "image/png");
         });
-        set_website_url(server.url());
+        use_website(server.url());
 
         using Picture = std::optional<QImage>;
         const Picture shown[] = {
