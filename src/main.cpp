@@ -62,7 +62,7 @@ int main(int argc, char** argv) {
     presence.start_discord_rpc();
     trelvik::check_user(prompts);
 
-    trelvik::App run(std::move(*startup_config), prompts, presence);
+    trelvik::App run(context, std::move(*startup_config), prompts, presence);
     trelvik::TelemetryUI& window = run.window();
     instance.on_requests([&window] { window.show_for_second_start(); },
                          [&window] {

@@ -10,11 +10,13 @@
 namespace trelvik {
 
 std::function<void(const platform::GlobalKeyEvent&)> make_hotkey_handler(const std::string& afk_hotkey,
-                                                                         std::function<void()> toggle_afk) {
+                                                                         std::function<void()> toggle_afk,
+                                                                         HandOver hand_over) {
     const std::string hotkey_str = lower_case(afk_hotkey);
-    auto activate = [hotkey_str, toggle_afk = std::move(toggle_afk)] {
+    if (!hand_over) hand_over = [](std::function<void()> task) { post_to_ui(std::move(task)); };
+    auto activate = [hotkey_str, toggle_afk = std::move(toggle_afk), hand_over = std::move(hand_over)] {
         create_logger("Hotkey erkannt: " + hotkey_str);
-        post_to_ui(toggle_afk);
+        hand_over(toggle_afk);
     };
 
     std::function<void(const platform::GlobalKeyEvent&)> on_key;
@@ -48,9 +50,11 @@ std::function<void(const platform::GlobalKeyEvent&)> make_hotkey_handler(const s
 }
 
 std::unique_ptr<platform::GlobalKeyListener> start_hotkey_listener(const std::string& afk_hotkey,
-                                                                   std::function<void()> toggle_afk) {
+                                                                   std::function<void()> toggle_afk,
+                                                                   HandOver hand_over) {
     try {
-        return platform::start_global_key_listener(make_hotkey_handler(afk_hotkey, std::move(toggle_afk)));
+        return platform::start_global_key_listener(
+            make_hotkey_handler(afk_hotkey, std::move(toggle_afk), std::move(hand_over)));
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -9,6 +9,7 @@
 #include "antiafk/hotkey_listener.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/run_context.h"
 #include "core/startup.h"
 #include "core/steam.h"
 #include "core/ui_dispatch.h"
@@ -30,7 +31,7 @@ std::optional<std::string> optional_text(const Json& config, const char* key) {
 
 }  // namespace
 
-SteamIdentity steam_check(Json& config_data) {
+SteamIdentity steam_check(RunContext& run, Json& config_data) {
     SteamIdentity identity{optional_text(config_data, "steam_name").value_or(""),
                            optional_text(config_data, "steam_id").value_or("")};
     if (!is_empty_value(config_data, "steam_name") && !is_empty_value(config_data, "steam_id"))
@@ -39,7 +40,7 @@ SteamIdentity steam_check(Json& config_data) {
     SteamAccount account = get_steam_data(optional_text(config_data, "steam_path"));
     identity.steam_name = account.has_name() ? *account.persona_name : "Unbekannt";
     identity.steam_id = account.steam_id.value_or("--");
-    if (account.steam_id) adopt_found_steam_id(*account.steam_id);
+    if (account.steam_id) run.adopt_found_steam_id(*account.steam_id);
     config_data["steam_name"] = identity.steam_name;
     config_data["steam_id"] = identity.steam_id;
     config_data["uID"] = 0;
@@ -47,13 +48,13 @@ SteamIdentity steam_check(Json& config_data) {
     return identity;
 }
 
-App::App(Json startup_config, Prompts& prompts, Presence& presence)
-    : App(std::move(startup_config), prompts, presence, Seams{}) {}
+App::App(RunContext& run, Json startup_config, Prompts& prompts, Presence& presence)
+    : App(run, std::move(startup_config), prompts, presence, Seams{}) {}
 
-App::App(Json startup_config, Prompts& prompts, Presence& presence, Seams seams)
+App::App(RunContext& run, Json startup_config, Prompts& prompts, Presence& presence, Seams seams)
     : anti_afk_(AntiAfk::from_config(startup_config)) {
     Json config_data = std::move(startup_config);
-    const SteamIdentity identity = steam_check(config_data);
+    const SteamIdentity identity = steam_check(run, config_data);
 
     const std::optional<std::string> ats_path = optional_text(config_data, "ats_path");
     install_scs_telemetry_dll(optional_text(config_data, "ets2_path").value_or(""), "ETS2");
@@ -66,16 +67,16 @@ App::App(Json startup_config, Prompts& prompts, Presence& presence, Seams seams)
     if (auto_update(prompts)) window_->add_update_banner();
 
     if (seams.start_workers) {
-        start_telemetry();
+        start_telemetry(run);
         start_hotkey_listener();
     }
 }
 
 App::~App() = default;
 
-void App::start_telemetry() {
+void App::start_telemetry(const RunContext& run) {
     try {
-        telemetry_manager_ = std::make_unique<TelemetryManager>(window_->dummy_enabled());
+        telemetry_manager_ = std::make_unique<TelemetryManager>(run, window_->dummy_enabled());
         window_->set_telemetry_manager(telemetry_manager_.get());
         telemetry_manager_->start();
     } catch (const std::exception& e) {

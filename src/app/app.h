@@ -16,6 +16,7 @@ namespace platform {
 class GlobalKeyListener;
 }
 class Presence;
+class RunContext;
 class TelemetryManager;
 class TelemetryUI;
 
@@ -26,8 +27,9 @@ struct SteamIdentity {
 
 // The Steam fallback of a start: when the configuration lacks the Steam name or ID (missing, empty
 // or 0), the most recently signed-in account is looked up again and written with uID 0 into
-// config_data, which is saved. Returns the name and ID the run shows.
-SteamIdentity steam_check(Json& config_data);
+// config_data, which is saved; a found account becomes the run's Steam ID. Returns the name and ID
+// the run shows.
+SteamIdentity steam_check(RunContext& run, Json& config_data);
 
 // The program's long-lived parts after the member check, built in the order of a start: the Steam
 // check, the plugin installs, the main window with its first tick, the update check, the telemetry
@@ -39,14 +41,14 @@ public:
         bool start_workers = true;              // the telemetry manager and the hotkey listener
     };
 
-    App(Json startup_config, Prompts& prompts, Presence& presence);
-    App(Json startup_config, Prompts& prompts, Presence& presence, Seams seams);
+    App(RunContext& run, Json startup_config, Prompts& prompts, Presence& presence);
+    App(RunContext& run, Json startup_config, Prompts& prompts, Presence& presence, Seams seams);
     ~App() override;
 
     TelemetryUI& window() { return *window_; }
 
 private:
-    void start_telemetry();
+    void start_telemetry(const RunContext& run);
     void start_hotkey_listener();
 
     AntiAfk anti_afk_;

@@ -7,7 +7,6 @@
 
 #include <atomic>
 #include <exception>
-#include <mutex>
 #include <string>
 #include <thread>
 
@@ -16,30 +15,11 @@
 namespace trelvik {
 namespace {
 
-std::mutex& dispatcher_mutex() {
-    static std::mutex mutex;
-    return mutex;
-}
-
-std::function<void(std::function<void()>)>& dispatcher() {
-    static std::function<void(std::function<void()>)> instance;
-    return instance;
-}
-
 std::atomic<int> background_tasks{0};
 
 }  // namespace
 
 void post_to_ui(std::function<void()> task) {
-    std::function<void(std::function<void()>)> current;
-    {
-        std::lock_guard lock(dispatcher_mutex());
-        current = dispatcher();
-    }
-    if (current) {
-        current(std::move(task));
-        return;
-    }
     if (QCoreApplication* application = QCoreApplication::instance())
         QMetaObject::invokeMethod(application, std::move(task), Qt::QueuedConnection);
 }
@@ -48,11 +28,6 @@ void post_to_ui(QObject* receiver, std::function<void()> task) {
     post_to_ui([receiver = QPointer<QObject>(receiver), task = std::move(task)] {
         if (receiver) task();
     });
-}
-
-void set_ui_dispatcher(std::function<void(std::function<void()>)> new_dispatcher) {
-    std::lock_guard lock(dispatcher_mutex());
-    dispatcher() = std::move(new_dispatcher);
 }
 
 void run_in_background(std::function<void()> work) {

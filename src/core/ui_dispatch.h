@@ -14,10 +14,6 @@ void post_to_ui(std::function<void()> task);
 // by the time it would run.
 void post_to_ui(QObject* receiver, std::function<void()> task);
 
-// Replaces the application's queue, for tests that collect what is handed over; nullptr goes back
-// to the queue.
-void set_ui_dispatcher(std::function<void(std::function<void()>)> dispatcher);
-
 // Runs work on a detached thread of its own, which never keeps the process alive; work hands what
 // it produces to the UI thread with post_to_ui. A failure that escapes work is logged. Throws
 // std::system_error when no thread can be started.

@@ -1,16 +1,12 @@
 #include "portal/truck_list.h"
 
-#include <chrono>
 #include <utility>
 
 #include "platform/error.h"
 #include "portal/answer.h"
-#include "portal/endpoints.h"
 #include "portal/http_client.h"
 
 namespace trelvik {
-
-using namespace std::chrono_literals;
 
 TruckList read_truck_list(const HttpResponse& response, std::size_t max_trucks) {
     if (response.status >= 400 && response.status <= 599)
@@ -31,10 +27,6 @@ TruckList read_truck_list(const HttpResponse& response, std::size_t max_trucks) 
             ++result.dropped;
     }
     return result;
-}
-
-TruckList fetch_truck_list(const std::string& uid, std::size_t max_trucks) {
-    return read_truck_list(http_post_form(TRUCKS_URL(), {{"uID", uid}}, 10s), max_trucks);
 }
 
 }  // namespace trelvik

@@ -20,7 +20,4 @@ struct TruckList {
 // trelvik::Error; a missing or null "trucks" is an empty fleet.
 TruckList read_truck_list(const HttpResponse& response, std::size_t max_trucks);
 
-// Asks the portal for the member's trucks (form field uID) and reads the answer.
-TruckList fetch_truck_list(const std::string& uid, std::size_t max_trucks);
-
 }  // namespace trelvik

@@ -41,9 +41,6 @@ TelemetryManager::TelemetryManager(const RunContext& run, bool use_dummy_value, 
     use_dummy = use_dummy_value;
 }
 
-TelemetryManager::TelemetryManager(bool use_dummy_value, Seams seams)
-    : TelemetryManager(RunContext::current(), use_dummy_value, std::move(seams)) {}
-
 TelemetryManager::~TelemetryManager() {
     // The program never ends the loop (the process ends with it); tests destroy their managers.
     {

@@ -34,8 +34,6 @@ public:
 
     // The manager of `run`: its uploads send run's Steam ID to run's portal.
     explicit TelemetryManager(const RunContext& run, bool use_dummy = false, Seams seams = {});
-    // The manager of the run that lives.
-    explicit TelemetryManager(bool use_dummy = false, Seams seams = {});
     ~TelemetryManager();
     TelemetryManager(const TelemetryManager&) = delete;
     TelemetryManager& operator=(const TelemetryManager&) = delete;

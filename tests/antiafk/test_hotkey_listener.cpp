@@ -127,10 +127,9 @@ TEST_F(HotkeyListenerTest, SendersOwnKeystrokesNeverFireTheUsersDo) {
 
 TEST_F(HotkeyListenerTest, HandlerFailureIsLoggedAndListeningGoesOn) {
     std::atomic<int> attempts = 0;
-    set_ui_dispatcher([&](std::function<void()>) {
+    auto listener = start("<", [&](std::function<void()>) {
         if (++attempts == 1) throw Error("Fenster weg");
     });
-    auto listener = start("<");
     ASSERT_NE(listener, nullptr);
     auto watcher = watch();
     user.type({"less"});

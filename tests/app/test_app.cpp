@@ -42,7 +42,7 @@ protected:
 
     std::unique_ptr<App> start(bool start_workers) {
         return std::make_unique<App>(
-            config, prompts, presence,
+            context(), config, prompts, presence,
             App::Seams{[this](int code) { exit_codes.push_back(code); }, start_workers});
     }
 

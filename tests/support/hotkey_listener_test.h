@@ -23,28 +23,17 @@ namespace trelvik::test {
 
 using platform::GlobalKeyEvent;
 
-// The hotkey listener with a dispatcher that collects what it hands to the UI thread.
+// The hotkey listener handing what it means for the UI thread to a collection instead.
 class HotkeyListenerTest : public TestHome {
 protected:
-    void SetUp() override {
-        TestHome::SetUp();
-        set_ui_dispatcher([this](std::function<void()> task) {
-            std::lock_guard lock(mutex_);
-            tasks_.push_back(std::move(task));
-        });
-    }
-    void TearDown() override {
-        set_ui_dispatcher(nullptr);
-        TestHome::TearDown();
-    }
-
-    std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey) {
-        return start_hotkey_listener(hotkey, [this] { ++toggles_; });
+    // hand_over: none collects what is handed over.
+    std::unique_ptr<platform::GlobalKeyListener> start(const std::string& hotkey, HandOver hand_over = {}) {
+        return start_hotkey_listener(hotkey, [this] { ++toggles_; }, hand_over ? hand_over : collect());
     }
     // The hotkey's own handler on a listener that also watches for the sentinel key: once the
     // sentinel has come through, so has every key before it.
     std::unique_ptr<platform::GlobalKeyListener> listen(const std::string& hotkey) {
-        return with_sentinel(make_hotkey_handler(hotkey, [this] { ++toggles_; }));
+        return with_sentinel(make_hotkey_handler(hotkey, [this] { ++toggles_; }, collect()));
     }
     // Watches for the sentinel beside a listener that cannot: each listener takes the keys in the
     // order they were typed.
@@ -86,6 +75,12 @@ protected:
     UserKeys user;
 
 private:
+    HandOver collect() {
+        return [this](std::function<void()> task) {
+            std::lock_guard lock(mutex_);
+            tasks_.push_back(std::move(task));
+        };
+    }
     std::unique_ptr<platform::GlobalKeyListener> with_sentinel(
         std::function<void(const GlobalKeyEvent&)> handler) {
         auto sentinels = std::make_shared<std::atomic<int>>(0);

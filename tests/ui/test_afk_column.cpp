@@ -81,7 +81,7 @@ TEST_F(AfkColumnTest, SwitchFlipsTheButtonAndLogs) {
 TEST_F(AfkColumnTest, TickSendsOnlyWhileTheGameRuns) {
     window->toggle_afk();
     window->update_ui_loop();  // no telemetry yet
-    TelemetryManager manager(false);
+    TelemetryManager manager(context(), false);
     window->set_telemetry_manager(&manager);
     window->update_ui_loop();  // no game
     EXPECT_TRUE(sent_lines().empty());

@@ -139,7 +139,7 @@ TEST_F(MainWindowTest, UpdateBannerJoinsThePanelBelowTheSteamName) {
 
 TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     auto window = make_window();
-    TelemetryManager manager(false);
+    TelemetryManager manager(context(), false);
     window->set_telemetry_manager(&manager);
     auto* w = window.get();
     auto* running_label = &part<QLabel>(*w, "running_label");
@@ -254,7 +254,7 @@ TEST_F(MainWindowTest, DummySwitchLogsOnceWithoutAndTwiceWithAManager) {
     EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Dummy-Daten aktiviert"});
 
     std::filesystem::remove(LOG_FILE);
-    TelemetryManager manager(false);
+    TelemetryManager manager(context(), false);
     window->set_telemetry_manager(&manager);
     window->toggle_dummy();
     EXPECT_FALSE(manager.use_dummy);
@@ -280,7 +280,7 @@ TEST_F(MainWindowTest, QuitDoesNotWaitForAnUploadInProgress) {
     });
     auto window = make_window();
     use_portal(slow.url());
-    TelemetryManager manager(true);
+    TelemetryManager manager(context(), true);
     window->set_telemetry_manager(&manager);
     manager.start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !slow.received().empty(); }, 5000));

@@ -101,7 +101,7 @@ class StatusViewOfARunningManager : public test::TestHome {};
 TEST_F(StatusViewOfARunningManager, TickSeesOnePassWhole) {
     TelemetryManager::Seams seams;
     seams.source = std::make_unique<AlternatingGames>();
-    TelemetryManager manager(false, std::move(seams));
+    TelemetryManager manager(context(), false, std::move(seams));
 
     constexpr int kPasses = 40000;
     std::atomic<bool> done{false};
