@@ -117,9 +117,13 @@ struct StartLog {
     }
 };
 
-class EndToEnd : public ::testing::Test {
-protected:
-    void SetUp() override {
+// Everything one start of the program works with: the test display, a work folder with the home, the
+// reference portal on its compiled-in port, a tray host; the game simulator and the program once
+// started. Made once per suite, whose cases then check one behaviour each, in their order.
+class Stage {
+public:
+    // Ends with `ready` set, or with the failure that kept it from getting there.
+    void open() {
         ASSERT_TRUE(desktop.open()) << "no X display; run the tests with scripts/test-session.sh";
         const char* runtime = std::getenv("XDG_RUNTIME_DIR");
         ASSERT_TRUE(runtime && *runtime) << "XDG_RUNTIME_DIR is not set; run with scripts/test-session.sh";
@@ -146,9 +150,10 @@ protected:
         tray = start_process({"trayer"}, work / "trayer.txt", home);
         ASSERT_TRUE(eventually([&] { return desktop.tray_host_running() && desktop.tray_panel(); }, 10s))
             << "trayer did not take the system tray";
+        ready = true;
     }
 
-    void TearDown() override {
+    ~Stage() {
         program.reset();
         simulator.reset();
         // A killed simulator leaves the game's block behind, as a killed game does.
@@ -271,6 +276,20 @@ protected:
     fs::path runtime_dir, work, home;
     std::unique_ptr<devportal::PortalServer> portal;
     std::unique_ptr<test::ChildProcess> tray, simulator, program;
+    bool ready = false;
+};
+
+// One stage per suite.
+class OneStart : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        stage = std::make_unique<Stage>();
+        stage->open();
+    }
+    static void TearDownTestSuite() { stage.reset(); }
+    void SetUp() override { ASSERT_TRUE(stage && stage->ready) << "the stage could not be set up"; }
+
+    static inline std::unique_ptr<Stage> stage;
 };
 
 std::string banner_system() {
@@ -298,27 +317,49 @@ std::regex literal(const std::string& text) {
     return std::regex(std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"));
 }
 
-TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
-    test::DiscordPeer discord((runtime_dir / "discord-ipc-0").string());
-    ASSERT_TRUE(discord.listening());
-    ASSERT_NO_FATAL_FAILURE(start_program());
+// The first start: the folder choosers, then one run of the program until it is quit from its menu.
+class FirstStart : public OneStart {
+protected:
+    static void SetUpTestSuite() {
+        OneStart::SetUpTestSuite();
+        if (!stage->ready) return;
+        discord = std::make_unique<test::DiscordPeer>((stage->runtime_dir / "discord-ipc-0").string());
+        stage->ready = discord->listening();
+        if (stage->ready) stage->start_program();
+    }
+    static void TearDownTestSuite() {
+        OneStart::TearDownTestSuite();
+        discord.reset();
+    }
 
-    ASSERT_NO_FATAL_FAILURE(choose_folder("Steam Ordner auswählen", work / "steam"));
-    ASSERT_NO_FATAL_FAILURE(choose_folder("Euro Truck Simulator Ordner auswählen", work / "ets2"));
-    ASSERT_NO_FATAL_FAILURE(choose_folder("American Truck Simulator Ordner auswählen", std::nullopt));
-    const Window window = main_window();
+    static inline std::unique_ptr<test::DiscordPeer> discord;
+    static inline Window window = 0;
+};
+
+TEST_F(FirstStart, AsksForTheFoldersAndOpensTheWindow) {
+    Stage& s = *stage;
+    ASSERT_NO_FATAL_FAILURE(s.choose_folder("Steam Ordner auswählen", s.work / "steam"));
+    ASSERT_NO_FATAL_FAILURE(s.choose_folder("Euro Truck Simulator Ordner auswählen", s.work / "ets2"));
+    ASSERT_NO_FATAL_FAILURE(s.choose_folder("American Truck Simulator Ordner auswählen", std::nullopt));
+    window = s.main_window();
     ASSERT_NE(window, 0u);
-    EXPECT_EQ(desktop.box(window).width, 450);
-    EXPECT_EQ(desktop.box(window).height, 245);
+    EXPECT_EQ(s.desktop.box(window).width, 450);
+    EXPECT_EQ(s.desktop.box(window).height, 245);
+}
 
-    // The game starts after the program, as it mostly does.
-    ASSERT_TRUE(wait_for_line("[INFO] TelemetryManager gestartet")) << log_text();
-    ASSERT_NO_FATAL_FAILURE(start_simulator());
-    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 2; }, 15s)) << log_text();
+// The game starts after the program, as it mostly does.
+TEST_F(FirstStart, UploadsOnceTheGameRuns) {
+    Stage& s = *stage;
+    ASSERT_TRUE(s.wait_for_line("[INFO] TelemetryManager gestartet")) << s.log_text();
+    ASSERT_NO_FATAL_FAILURE(s.start_simulator());
+    ASSERT_TRUE(eventually([&] { return s.log().count(kUploadEnd) >= 2; }, 15s)) << s.log_text();
+}
 
-    // The presence shows the rank once the member check stored it.
+// The presence shows the rank once the member check stored it.
+TEST_F(FirstStart, PresenceShowsTheRankOfTheMemberCheck) {
+    Stage& s = *stage;
     auto activity_with_rank = [&]() -> std::optional<Json> {
-        for (const auto& frame : discord.frames()) {
+        for (const auto& frame : discord->frames()) {
             if (!frame.body.is_object()) continue;
             const Json shown = frame.body.value(Json::json_pointer("/args/activity"), Json::object());
             if (frame.opcode == 1 && frame.body.value("cmd", "") == "SET_ACTIVITY" &&
@@ -328,68 +369,83 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
         return std::nullopt;
     };
     ASSERT_TRUE(eventually([&] { return activity_with_rank().has_value(); }, 12s));
-    const auto frames = discord.frames();
+    const auto frames = discord->frames();
     EXPECT_EQ(frames.at(0).opcode, 0u);
     EXPECT_EQ(frames.at(0).body, (Json{{"v", 1}, {"client_id", build::DISCORD_APP_ID}}));
     const Json activity = *activity_with_rank();
-    EXPECT_EQ(activity["args"]["pid"], program->pid());
+    EXPECT_EQ(activity["args"]["pid"], s.program->pid());
     EXPECT_TRUE(activity["nonce"].is_string());
     EXPECT_EQ(activity["args"]["activity"],
               (Json{{"state", "Rang: Fahrer"},
                     {"details", "Mitglied: Demo Fahrer"},
                     {"assets", {{"large_image", "logo-hell"}, {"large_text", "Trelvik Spedition"}}}}));
+}
 
-    // The hotkey switches Anti-AFK on, which types its text at once into the running game, and off.
-    ASSERT_TRUE(desktop.press_key(XK_less));
-    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK Text gesendet: /p")) << log_text();
-    ASSERT_TRUE(desktop.press_key(XK_less));
-    ASSERT_TRUE(wait_for_line("[INFO] Anti-AFK deaktiviert")) << log_text();
-    {
-        std::vector<std::string> afk;
-        for (const auto& line : log().lines) {
-            if (line.find("Hotkey") != std::string::npos || line.find("Anti-AFK") != std::string::npos)
-                afk.push_back(line);
-        }
-        EXPECT_EQ(afk, (std::vector<std::string>{"Hotkey erkannt: <", "[INFO] Anti-AFK aktiviert",
-                                                 "[INFO] Anti-AFK Text gesendet: /p", "Hotkey erkannt: <",
-                                                 "[INFO] Anti-AFK deaktiviert"}));
+// The hotkey switches Anti-AFK on, which types its text at once into the running game, and off.
+TEST_F(FirstStart, HotkeySwitchesAntiAfkWhichTypesAtOnce) {
+    Stage& s = *stage;
+    ASSERT_TRUE(s.desktop.press_key(XK_less));
+    ASSERT_TRUE(s.wait_for_line("[INFO] Anti-AFK Text gesendet: /p")) << s.log_text();
+    ASSERT_TRUE(s.desktop.press_key(XK_less));
+    ASSERT_TRUE(s.wait_for_line("[INFO] Anti-AFK deaktiviert")) << s.log_text();
+    std::vector<std::string> afk;
+    for (const auto& line : s.log().lines) {
+        if (line.find("Hotkey") != std::string::npos || line.find("Anti-AFK") != std::string::npos)
+            afk.push_back(line);
     }
+    EXPECT_EQ(afk, (std::vector<std::string>{"Hotkey erkannt: <", "[INFO] Anti-AFK aktiviert",
+                                             "[INFO] Anti-AFK Text gesendet: /p", "Hotkey erkannt: <",
+                                             "[INFO] Anti-AFK deaktiviert"}));
+}
 
-    // Closed, the program goes on in the tray; its menu brings the window back. Without a window
-    // manager nobody honours the request to minimise, so the test does what one would.
-    const Window icon = close_to_tray(window);
+// Closed, the program goes on in the tray; its menu brings the window back. Without a window
+// manager nobody honours the request to minimise, so the test does what one would.
+TEST_F(FirstStart, ClosedWindowGoesToTheTrayWhoseMenuBringsItBack) {
+    Stage& s = *stage;
+    ASSERT_NE(window, 0u);
+    const Window icon = s.close_to_tray(window);
     ASSERT_NE(icon, 0u);
-    desktop.iconify(window);
-    ASSERT_TRUE(eventually([&] { return !desktop.viewable(window); }, 5s));
-    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 0, 2));
-    ASSERT_TRUE(wait_for_line("[INFO] App aus dem Tray wiederhergestellt")) << log_text();
-    EXPECT_TRUE(eventually([&] { return desktop.viewable(window); }, 5s));
+    s.desktop.iconify(window);
+    ASSERT_TRUE(eventually([&] { return !s.desktop.viewable(window); }, 5s));
+    ASSERT_NO_FATAL_FAILURE(s.pick_from_tray_menu(icon, 0, 2));
+    ASSERT_TRUE(s.wait_for_line("[INFO] App aus dem Tray wiederhergestellt")) << s.log_text();
+    EXPECT_TRUE(eventually([&] { return s.desktop.viewable(window); }, 5s));
     EXPECT_TRUE(eventually(
-        [&] { return desktop.docked_icons(*desktop.tray_panel(), "trelvik-telemetrie").empty(); }, 5s));
+        [&] { return s.desktop.docked_icons(*s.desktop.tray_panel(), "trelvik-telemetrie").empty(); }, 5s));
+}
 
-    // Quit through the menu while uploads go on.
-    desktop.click(window, 30, 14);
+// Quit through the menu while uploads go on.
+TEST_F(FirstStart, QuitFromTheMenuEndsTheProgram) {
+    Stage& s = *stage;
+    ASSERT_NE(window, 0u);
+    s.desktop.click(window, 30, 14);
     // The drop-down's background (#333333 on the display's 24-bit TrueColor) beside its entry.
-    ASSERT_TRUE(eventually([&] { return desktop.pixel(window, 4, 39) == 0x333333; }, 5s))
+    ASSERT_TRUE(eventually([&] { return s.desktop.pixel(window, 4, 39) == 0x333333; }, 5s))
         << "the menu \"Telemetrie\" does not open";
-    desktop.click(window, 30, 39);
-    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+    s.desktop.click(window, 30, 39);
+    EXPECT_EQ(s.wait_for_exit(), std::optional<int>(0)) << s.log_text();
+}
 
-    const StartLog started = log();
+TEST_F(FirstStart, LogsTheStartInOrderAndNoError) {
+    Stage& s = *stage;
+    const StartLog started = s.log();
     started.expect_start(
         {"[INFO] Config gespeichert", "[INFO] Config gespeichert", "[INFO] Config gespeichert",
          "[INFO] Config gespeichert", kRule, banner_system(), "SteamID: " + kSteamId,
          "Steam-Name: Demo Fahrer", "UserID: 0", std::string("Telemetrie-Version: ") + SCRIPT_VERSION, kRule,
          "=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", "SteamID: " + kSteamId,
-         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(work / "ets2"),
+         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(s.work / "ets2"),
          "Die Trelvik Telemetrie hat die neuste Version", "[INFO] TelemetryManager gestartet"},
         "[INFO] Discord Client verbunden ✅");
     ASSERT_FALSE(started.lines.empty());
     EXPECT_EQ(started.lines.back(), kQuitLine);
-    expect_clean_log();
+    s.expect_clean_log();
+}
 
-    // The very first run already uploads under the account the Steam prompt found.
-    auto telemetry = started.telemetry();
+// The very first run already uploads under the account the Steam prompt found.
+TEST_F(FirstStart, UploadsUnderTheAccountTheSteamPromptFound) {
+    Stage& s = *stage;
+    auto telemetry = s.log().telemetry();
     ASSERT_FALSE(telemetry.empty());
     EXPECT_EQ(telemetry.front(), "[INFO] Telemetrie verbunden ✅ (ETS2)");
     telemetry.erase(telemetry.begin());
@@ -398,21 +454,25 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
         {literal(kUploadStart), literal("[DEBUG] SteamID : " + kSteamId),
          std::regex(R"(\[POST\] \[INFO\] Gespeichert\. Trucky AuftragsID: #\d+)"), literal(kUploadEnd)},
         2);
-    EXPECT_GE(portal->job_count(), 2);
+    EXPECT_GE(s.portal->job_count(), 2);
+}
 
-    // The quit takes the presence down.
+TEST_F(FirstStart, QuitTakesThePresenceDown) {
     EXPECT_TRUE(eventually(
         [&] {
-            const auto frames = discord.frames();
+            const auto frames = discord->frames();
             return !frames.empty() && frames.back().opcode == 2;
         },
         5s));
+}
 
-    EXPECT_EQ(Json::parse(test::read_file(home / "Documents" / "Trelvik Telemetrie" / "config.json")),
-              (Json{{"steam_path", (work / "steam").string()},
+TEST_F(FirstStart, ConfigurationHoldsTheAnswersAndTheMemberCheck) {
+    Stage& s = *stage;
+    EXPECT_EQ(Json::parse(test::read_file(s.home / "Documents" / "Trelvik Telemetrie" / "config.json")),
+              (Json{{"steam_path", (s.work / "steam").string()},
                     {"steam_id", kSteamId},
                     {"steam_name", "Demo Fahrer"},
-                    {"ets2_path", (work / "ets2").string()},
+                    {"ets2_path", (s.work / "ets2").string()},
                     {"ats_path", "notset"},
                     {"afk_text", "/p"},
                     {"afk_interval", 5},
@@ -421,36 +481,56 @@ TEST_F(EndToEnd, FirstStartAsksForTheFoldersAndRunsUntilTheQuit) {
                     {"uID", 1}}));
 }
 
-TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
-    // What the first start left behind.
-    test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
-                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
-    ASSERT_NO_FATAL_FAILURE(start_simulator());
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    const Window window = main_window();
+// A later start with what the first one left behind, the game already running: one run until it
+// is quit from the tray.
+class LaterStart : public OneStart {
+protected:
+    static void SetUpTestSuite() {
+        OneStart::SetUpTestSuite();
+        if (!stage->ready) return;
+        test::write_file(
+            stage->home / "Documents" / "Trelvik Telemetrie" / "config.json",
+            test::demo_member_config((stage->work / "steam").string(), (stage->work / "ets2").string())
+                .dump(4));
+        stage->start_simulator();
+        stage->ready = !::testing::Test::HasFatalFailure();
+        if (stage->ready) stage->start_program();
+    }
+};
+
+TEST_F(LaterStart, AsksNothingAndUploads) {
+    Stage& s = *stage;
+    const Window window = s.main_window();
     ASSERT_NE(window, 0u);
-    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 3; }, 20s)) << log_text();
+    ASSERT_TRUE(eventually([&] { return s.log().count(kUploadEnd) >= 3; }, 20s)) << s.log_text();
 
     // Quit from the tray while uploads go on.
-    const Window icon = close_to_tray(window);
+    const Window icon = s.close_to_tray(window);
     ASSERT_NE(icon, 0u);
-    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 1, 2));
-    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
+    ASSERT_NO_FATAL_FAILURE(s.pick_from_tray_menu(icon, 1, 2));
+    EXPECT_EQ(s.wait_for_exit(), std::optional<int>(0)) << s.log_text();
+}
 
-    const StartLog started = log();
+TEST_F(LaterStart, LogsTheStartInOrderAndNoError) {
+    Stage& s = *stage;
+    const StartLog started = s.log();
     started.expect_start(
         {"=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", kRule, banner_system(),
          "SteamID: " + kSteamId, "Steam-Name: Demo Fahrer", "UserID: 1",
          std::string("Telemetrie-Version: ") + SCRIPT_VERSION, kRule,
          "=== Trelvik Telemetrie gestartet ===", "[INFO] Config geladen", "SteamID: " + kSteamId,
-         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(work / "ets2"),
+         "[INFO] API_KEY erfolgreich überprüft.", "[INFO] Config gespeichert", plugin_line(s.work / "ets2"),
          "Die Trelvik Telemetrie hat die neuste Version", "[INFO] TelemetryManager gestartet"},
         "[WARNUNG] Discord RPC nicht verfügbar: Kein Discord-Client gefunden");
     ASSERT_FALSE(started.lines.empty());
     EXPECT_EQ(started.lines.back(), kQuitLine);
-    expect_clean_log();
+    s.expect_clean_log();
+}
 
-    auto telemetry = started.telemetry();
+// Every stored job is in the portal with the JSON types the program sent.
+TEST_F(LaterStart, StoresEveryJobWithItsTypes) {
+    Stage& s = *stage;
+    auto telemetry = s.log().telemetry();
     ASSERT_FALSE(telemetry.empty());
     EXPECT_EQ(telemetry.front(), "[INFO] Telemetrie verbunden ✅ (ETS2)");
     telemetry.erase(telemetry.begin());
@@ -460,7 +540,6 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
          std::regex(R"(\[POST\] \[INFO\] Gespeichert\. Trucky AuftragsID: #\d+)"), literal(kUploadEnd)},
         3);
 
-    // Every stored job is in the portal with the JSON types the program sent.
     std::vector<long long> ids;
     for (const auto& line : telemetry) {
         if (starts_with(line, "[POST] [INFO] Gespeichert."))
@@ -468,8 +547,8 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
     }
     ASSERT_GE(ids.size(), 3u);
     // An upload cut short by the quit may have been stored without its answer being logged.
-    EXPECT_GE(portal->job_count(), static_cast<long long>(ids.size()));
-    EXPECT_LE(portal->job_count(), static_cast<long long>(ids.size()) + 1);
+    EXPECT_GE(s.portal->job_count(), static_cast<long long>(ids.size()));
+    EXPECT_LE(s.portal->job_count(), static_cast<long long>(ids.size()) + 1);
     const std::set<std::string> cities{"Hamburg", "Frankfurt am Main"};
     const std::set<std::string> cargos{"Maschinenteile", "Papierrollen", "Tiefkühlkost", "Baustoffe",
                                        "Elektronik"};
@@ -478,7 +557,7 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
         if (i > 0) {
             EXPECT_EQ(ids[i], ids[i - 1] + 1);
         }
-        const auto job = portal->job(ids[i]);
+        const auto job = s.portal->job(ids[i]);
         ASSERT_TRUE(job);
         EXPECT_EQ((*job)["steam_id"], kSteamId);
         EXPECT_EQ((*job)["uID"], 1);
@@ -505,27 +584,31 @@ TEST_F(EndToEnd, LaterStartAsksNothingAndStoresTheJobs) {
 
 // A game killed where it stood leaves its block with the last reading: the program notices that the
 // game renders no more, says so, shows the game as gone and stops uploading.
-TEST_F(EndToEnd, KilledGameIsDisconnectedWithinTwentySeconds) {
-    test::write_file(home / "Documents" / "Trelvik Telemetrie" / "config.json",
-                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
-    ASSERT_NO_FATAL_FAILURE(start_simulator());
-    ASSERT_NO_FATAL_FAILURE(start_program());
-    ASSERT_NE(main_window(), 0u);
-    ASSERT_TRUE(eventually([&] { return log().count(kUploadEnd) >= 2; }, 20s)) << log_text();
+class KilledGame : public OneStart {};
 
-    simulator->signal(SIGKILL);
-    ASSERT_TRUE(simulator->wait_for_exit(5s));
+TEST_F(KilledGame, IsDisconnectedWithinTwentySeconds) {
+    Stage& s = *stage;
+    test::write_file(
+        s.home / "Documents" / "Trelvik Telemetrie" / "config.json",
+        test::demo_member_config((s.work / "steam").string(), (s.work / "ets2").string()).dump(4));
+    ASSERT_NO_FATAL_FAILURE(s.start_simulator());
+    ASSERT_NO_FATAL_FAILURE(s.start_program());
+    ASSERT_NE(s.main_window(), 0u);
+    ASSERT_TRUE(eventually([&] { return s.log().count(kUploadEnd) >= 2; }, 20s)) << s.log_text();
+
+    s.simulator->signal(SIGKILL);
+    ASSERT_TRUE(s.simulator->wait_for_exit(5s));
     const auto killed = Clock::now();
     ASSERT_TRUE(fs::exists("/dev/shm/SCSTelemetry"));
-    ASSERT_TRUE(eventually([&] { return log().has("[INFO] Telemetrie getrennt ❌"); }, 25s)) << log_text();
+    ASSERT_TRUE(eventually([&] { return s.log().has("[INFO] Telemetrie getrennt ❌"); }, 25s)) << s.log_text();
     EXPECT_LE(Clock::now() - killed, 20s);
-    EXPECT_EQ(log().count("[WARNUNG] Spiel antwortet nicht mehr: Telemetrie seit 15 s unverändert"), 1);
+    EXPECT_EQ(s.log().count("[WARNUNG] Spiel antwortet nicht mehr: Telemetrie seit 15 s unverändert"), 1);
 
     // Nothing goes up any more; the upload under way at the moment may still end.
     std::this_thread::sleep_for(3s);
-    const auto lines = log().lines;
+    const auto lines = s.log().lines;
     const auto gone = std::find(lines.begin(), lines.end(), "[INFO] Telemetrie getrennt ❌");
-    EXPECT_EQ(std::find(gone, lines.end(), kUploadStart), lines.end()) << log_text();
+    EXPECT_EQ(std::find(gone, lines.end(), kUploadStart), lines.end()) << s.log_text();
 }
 
 // Standard output held in a file while a test runs and given back at its end, also when it fails.
@@ -563,51 +646,54 @@ std::vector<fs::path> files_containing(const fs::path& root, const std::string& 
 // The member's API key reaches the program in the portal's answer and leaves it only in request
 // bodies to the portal: no file, no output and no line of the portal's request log holds it, and
 // the program opens no connection to any other address.
-TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
+class Secrets : public OneStart {};
+
+TEST_F(Secrets, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
+    Stage& s = *stage;
     // The portal once more, now logging each request's method, path and status to our output.
-    portal->stop();
+    s.portal->stop();
     CapturedStdout portal_output;
-    portal = std::make_unique<devportal::PortalServer>(
-        devportal::Options{(work / "portal.sqlite").string(), 8765, SCRIPT_VERSION, true});
-    ASSERT_NO_THROW(portal->start());
-    const std::string key = portal->members().at(0).api_key;
+    s.portal = std::make_unique<devportal::PortalServer>(
+        devportal::Options{(s.work / "portal.sqlite").string(), 8765, SCRIPT_VERSION, true});
+    ASSERT_NO_THROW(s.portal->start());
+    const std::string key = s.portal->members().at(0).api_key;
     ASSERT_GE(key.size(), 16u) << "a short key could turn up by chance";
 
-    const fs::path config = home / "Documents" / "Trelvik Telemetrie" / "config.json";
-    test::write_file(config,
-                     test::demo_member_config((work / "steam").string(), (work / "ets2").string()).dump(4));
-    ASSERT_NO_FATAL_FAILURE(start_simulator());
+    const fs::path config = s.home / "Documents" / "Trelvik Telemetrie" / "config.json";
+    test::write_file(
+        config, test::demo_member_config((s.work / "steam").string(), (s.work / "ets2").string()).dump(4));
+    ASSERT_NO_FATAL_FAILURE(s.start_simulator());
     // Every address the program connects or sends to, noted by a preloaded library. The sanitizer
     // runtime must then let another library come before it.
-    const fs::path connections = work / "connections.txt";
+    const fs::path connections = s.work / "connections.txt";
     const char* asan = std::getenv("ASAN_OPTIONS");
-    ASSERT_NO_FATAL_FAILURE(start_program(
+    ASSERT_NO_FATAL_FAILURE(s.start_program(
         {std::string("LD_PRELOAD=") + TRELVIK_CONNECT_RECORDER, "TRELVIK_CONNECT_LOG=" + connections.string(),
          "ASAN_OPTIONS=" + std::string(asan && *asan ? std::string(asan) + ":" : "") +
              "verify_asan_link_order=0"}));
-    const Window window = main_window();
+    const Window window = s.main_window();
     ASSERT_NE(window, 0u);
     auto stored = [&] {
-        const auto lines = log().lines;
+        const auto lines = s.log().lines;
         return std::count_if(lines.begin(), lines.end(), [](const std::string& line) {
             return starts_with(line, "[POST] [INFO] Gespeichert.");
         });
     };
-    ASSERT_TRUE(eventually([&] { return stored() >= 2; }, 20s)) << log_text();
-    const Window icon = close_to_tray(window);
+    ASSERT_TRUE(eventually([&] { return stored() >= 2; }, 20s)) << s.log_text();
+    const Window icon = s.close_to_tray(window);
     ASSERT_NE(icon, 0u);
-    ASSERT_NO_FATAL_FAILURE(pick_from_tray_menu(icon, 1, 2));
-    EXPECT_EQ(wait_for_exit(), std::optional<int>(0)) << log_text();
-    portal->stop();
+    ASSERT_NO_FATAL_FAILURE(s.pick_from_tray_menu(icon, 1, 2));
+    EXPECT_EQ(s.wait_for_exit(), std::optional<int>(0)) << s.log_text();
+    s.portal->stop();
     const std::string request_log = portal_output.take();
 
     // The key did travel: the answer brought it, and the portal stores a job only for a body that
     // carries the member's key.
-    EXPECT_TRUE(log().has("[INFO] API_KEY erfolgreich überprüft."));
-    EXPECT_GE(portal->job_count(), 2);
+    EXPECT_TRUE(s.log().has("[INFO] API_KEY erfolgreich überprüft."));
+    EXPECT_GE(s.portal->job_count(), 2);
 
     int scanned = 0;
-    std::vector<fs::path> holders = files_containing(home, key, scanned);
+    std::vector<fs::path> holders = files_containing(s.home, key, scanned);
     // What the program may write outside its home: the session's XDG folders (the keyring there
     // keeps its secrets encrypted).
     for (const char* var : {"XDG_CONFIG_HOME", "XDG_CACHE_HOME", "XDG_DATA_HOME", "XDG_RUNTIME_DIR"}) {
@@ -618,9 +704,9 @@ TEST_F(EndToEnd, ApiKeyStaysOutOfFilesAndOutputAndOnlyThePortalIsContacted) {
     }
     EXPECT_TRUE(holders.empty()) << "the key is in " << holders.front();
     EXPECT_TRUE(fs::exists(config));
-    EXPECT_FALSE(log_text().empty());
+    EXPECT_FALSE(s.log_text().empty());
     EXPECT_GE(scanned, 2);
-    for (const fs::path& output : {work / "program.txt", work / "program.txt.stderr"}) {
+    for (const fs::path& output : {s.work / "program.txt", s.work / "program.txt.stderr"}) {
         ASSERT_TRUE(fs::exists(output));
         EXPECT_EQ(test::read_file(output).find(key), std::string::npos) << output;
     }
