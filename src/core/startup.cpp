@@ -70,10 +70,6 @@ const Json& STEAM_ID() {
     return RunContext::current().steam_id();
 }
 
-void adopt_found_steam_id(const std::string& steam_id) {
-    RunContext::current().adopt_found_steam_id(steam_id);
-}
-
 std::string system_banner_text() {
     return platform::os_description() + " (" + std::to_string(sizeof(void*) * 8) + "bit)";
 }

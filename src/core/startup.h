@@ -11,10 +11,6 @@ namespace trelvik {
 // The run's Steam ID, the one every upload sends (see RunContext::steam_id).
 const Json& STEAM_ID();
 
-// An account found during this run is what the uploads send when the configuration gave none (see
-// RunContext::adopt_found_steam_id).
-void adopt_found_steam_id(const std::string& steam_id);
-
 // The start of the program up to the banner: folders and log, configuration, first-run prompts,
 // Anti-AFK defaults, banner; in the folders of `run`, whose Steam ID it sets. Returns the start-up
 // object, or nothing when the program must end with exit code 1 (a folder could not be created, or

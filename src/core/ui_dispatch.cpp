@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointer>
 
-#include <atomic>
 #include <exception>
 #include <string>
 #include <thread>
@@ -13,11 +12,6 @@
 #include "core/logger.h"
 
 namespace trelvik {
-namespace {
-
-std::atomic<int> background_tasks{0};
-
-}  // namespace
 
 void post_to_ui(std::function<void()> task) {
     if (QCoreApplication* application = QCoreApplication::instance())
@@ -31,29 +25,16 @@ void post_to_ui(QObject* receiver, std::function<void()> task) {
 }
 
 void run_in_background(std::function<void()> work) {
-    ++background_tasks;
-    try {
-        std::thread([work = std::move(work)]() mutable {
-            // An exception leaving a thread would end the process.
-            try {
-                work();
-            } catch (const std::exception& e) {
-                create_logger(std::string("[FEHLER] Hintergrundaufgabe abgebrochen: ") + e.what());
-            } catch (...) {
-                create_logger("[FEHLER] Hintergrundaufgabe abgebrochen");
-            }
-            // What work captured goes before the count says that it is done.
-            work = nullptr;
-            --background_tasks;
-        }).detach();
-    } catch (...) {
-        --background_tasks;
-        throw;
-    }
-}
-
-int background_tasks_running() {
-    return background_tasks;
+    std::thread([work = std::move(work)] {
+        // An exception leaving a thread would end the process.
+        try {
+            work();
+        } catch (const std::exception& e) {
+            create_logger(std::string("[FEHLER] Hintergrundaufgabe abgebrochen: ") + e.what());
+        } catch (...) {
+            create_logger("[FEHLER] Hintergrundaufgabe abgebrochen");
+        }
+    }).detach();
 }
 
 }  // namespace trelvik

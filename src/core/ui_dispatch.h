@@ -19,7 +19,4 @@ void post_to_ui(QObject* receiver, std::function<void()> task);
 // std::system_error when no thread can be started.
 void run_in_background(std::function<void()> work);
 
-// How many threads of run_in_background have not finished their work yet.
-int background_tasks_running();
-
 }  // namespace trelvik
