@@ -2,8 +2,12 @@
 
 #include <gtest/gtest.h>
 #include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <regex>
@@ -460,13 +464,58 @@ TEST_F(DevPortalTest, LogsMethodPathAndStatusButNoBodies) {
                                                  "GET /Telemetry/%1B[2Jmissing 404"}));
 }
 
-TEST_F(DevPortalTest, StopsPromptlyWithAnIdleKeepAliveConnection) {
+// A plain connection to the portal, for what a client library does not do: keep quiet for a while.
+class RawConnection {
+public:
+    explicit RawConnection(int port) : fd_(socket(AF_INET, SOCK_STREAM, 0)) {
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_port = htons(static_cast<std::uint16_t>(port));
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        if (fd_ < 0 || connect(fd_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+            throw std::runtime_error("cannot connect to the portal");
+    }
+    ~RawConnection() { close(fd_); }
+    RawConnection(const RawConnection&) = delete;
+    RawConnection& operator=(const RawConnection&) = delete;
+
+    // Sends the request and returns what comes back until the portal closes the connection.
+    std::string exchange(const std::string& request) {
+        if (send(fd_, request.data(), request.size(), MSG_NOSIGNAL) != static_cast<ssize_t>(request.size()))
+            return {};
+        std::string answer;
+        char buffer[4096];
+        for (ssize_t got; (got = recv(fd_, buffer, sizeof buffer, 0)) > 0;)
+            answer.append(buffer, static_cast<std::size_t>(got));
+        return answer;
+    }
+
+private:
+    int fd_;
+};
+
+int port_of(const std::string& base_url) {
+    return std::stoi(base_url.substr(base_url.rfind(':') + 1));
+}
+
+TEST_F(DevPortalTest, WaitsForAConnectionsFirstRequestAsAWebServerWould) {
+    RawConnection connection(port_of(server_->base_url()));
+    // Longer than the pause between two requests that the portal once allowed for the first one too.
+    std::this_thread::sleep_for(std::chrono::seconds(3));
+    const std::string answer = connection.exchange(
+        "GET /Telemetry/download/version.json HTTP/1.1\r\nHost: portal\r\nConnection: close\r\n\r\n");
+    EXPECT_EQ(answer.rfind("HTTP/1.1 200", 0), 0u) << answer;
+}
+
+TEST_F(DevPortalTest, StopsPromptlyWithIdleConnections) {
     httplib::Client client(server_->base_url());
     client.set_keep_alive(true);
     ASSERT_TRUE(client.Get("/Telemetry/download/version.json"));
+    RawConnection quiet(port_of(server_->base_url()));
     const auto begin = std::chrono::steady_clock::now();
     server_->stop();
-    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(3));
+    // Far below the portal's wait for a request, which stop() must not sit out.
+    EXPECT_LT(std::chrono::steady_clock::now() - begin, std::chrono::seconds(5));
 }
 
 }  // namespace

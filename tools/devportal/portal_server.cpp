@@ -1,6 +1,7 @@
 #include "devportal/portal_server.h"
 
 #include <httplib.h>
+#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <atomic>
@@ -12,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <ctime>
+#include <filesystem>
 #include <iostream>
 #include <memory>
 #include <mutex>
@@ -29,6 +31,29 @@ constexpr std::size_t kMaxBody = 1024 * 1024;
 constexpr std::size_t kMaxDrain = 8 * kMaxBody;
 constexpr const char* kJson = "application/json";
 constexpr const char* kHost = "127.0.0.1";
+constexpr time_t kRequestWait = 20;  // seconds
+constexpr std::size_t kWorkers = 64;
+
+// Shuts the reading side of every connection this process accepted on port: a worker waiting for
+// the connection's next request sees its end at once, while an answer being written still goes out.
+void end_waits_for_requests(int port) {
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", error)) {
+        int fd = -1;
+        const std::string name = entry.path().filename().string();
+        if (std::from_chars(name.data(), name.data() + name.size(), fd).ec != std::errc()) continue;
+        sockaddr_in local{};
+        sockaddr_in peer{};
+        socklen_t local_size = sizeof local;
+        socklen_t peer_size = sizeof peer;
+        // A listening socket has no peer; a client's own connection to the port has another local port.
+        if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_size) != 0 ||
+            local.sin_family != AF_INET || ntohs(local.sin_port) != port ||
+            getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) != 0)
+            continue;
+        shutdown(fd, SHUT_RD);
+    }
+}
 
 std::string random_api_key() {
     std::random_device device;
@@ -478,9 +503,13 @@ void PortalServer::Impl::routes() {
         int yes = 1;
         setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
-    // Longer than the program's second between two uploads, so that they share a connection; an
-    // idle keep-alive connection holds stop() for this long.
-    http.set_keep_alive_timeout(2);
+    // httplib waits this long for every request of a connection, its first too. A company's web
+    // server gives a client far more than a second or two to send it (nginx 60 s, Apache 20 s), and
+    // a program under load may well take that; stop() does not wait for it (see stop()).
+    http.set_keep_alive_timeout(kRequestWait);
+    // Each open connection holds a worker while it waits: enough of them that waiting clients
+    // never keep a new one out, as a web server's many workers would not.
+    http.new_task_queue = [] { return new httplib::ThreadPool(kWorkers); };
     // httplib closes a connection after five requests by default; a company portal keeps it for a
     // whole drive.
     http.set_keep_alive_max_count(100000);
@@ -530,6 +559,8 @@ void PortalServer::stop() {
     std::lock_guard lock(impl_->lifecycle_mutex);
     if (!impl_->thread.joinable()) return;
     impl_->http.stop();
+    // Nothing new is accepted now; the workers still waiting for a request end at once.
+    end_waits_for_requests(impl_->port);
     impl_->thread.join();
 }
 
