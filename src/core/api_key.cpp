@@ -1,6 +1,7 @@
 #include "core/api_key.h"
 
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <optional>
 
@@ -17,6 +18,9 @@ using Clock = std::chrono::steady_clock;
 // A store that failed is left alone this long: a hung one costs its bound once a minute, not on
 // every upload.
 constexpr auto kRetryAfter = std::chrono::minutes(1);
+// A read the store has announced no change since is used again for this long: the uploads do not
+// ask the store every second.
+constexpr auto kReadKeptFor = std::chrono::minutes(1);
 
 // The run's copy of the key: the one last read from or written to the store, or given while the
 // store was down. It keeps the uploads going through an outage.
@@ -27,6 +31,10 @@ struct KeyState {
     std::optional<std::string> memory_key;
     // Given while the store was down; written as soon as it answers again.
     bool unsaved = false;
+    // The last read that reached the store: the store's change count before it, and until when
+    // its answer (memory_key) stands in for another read.
+    std::optional<std::uint64_t> read_at_changes;
+    Clock::time_point read_kept_until{};
 };
 
 KeyState& key_state() {
@@ -67,8 +75,12 @@ struct StoreReading {
 // and the run agree again.
 StoreReading read_store(KeyState& state) {
     if (!store_may_be_asked(state)) return {};
+    auto& store = platform::credential_store();
+    const std::optional<std::uint64_t> changes = store.changes();
+    if (changes && state.read_at_changes == changes && now() < state.read_kept_until)
+        return {true, state.memory_key};
+    state.read_at_changes.reset();
     try {
-        auto& store = platform::credential_store();
         if (state.unsaved && state.memory_key) {
             store.write(*state.memory_key);
             state.unsaved = false;
@@ -78,6 +90,8 @@ StoreReading read_store(KeyState& state) {
         auto key = store.read();
         note_success(state);
         state.memory_key = key;
+        state.read_at_changes = changes;
+        state.read_kept_until = now() + kReadKeptFor;
         return {true, key};
     } catch (const Error& e) {
         note_failure(state, e);

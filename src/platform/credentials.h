@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -14,6 +15,10 @@ public:
     virtual std::optional<std::string> read() = 0;
     virtual void write(const std::string& secret) = 0;
     virtual void remove() = 0;
+    // How many changes to the store this process has seen, its own writes and other programs'
+    // alike: while the count stays, a read gives what the last one gave. Nothing where the store
+    // announces no changes and only a read can tell.
+    virtual std::optional<std::uint64_t> changes() const { return std::nullopt; }
 };
 
 CredentialStore& credential_store();

@@ -4,7 +4,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <memory>
+#include <stdexcept>
 
 #include "core/api_key.h"
 #include "core/app_paths.h"
@@ -113,6 +115,51 @@ TEST_F(KeyStoreOutageTest, KeyOutlivesAHungStoreAndReachesItWhenItAnswersAgain) 
     }
     EXPECT_EQ(store_lines,
               (std::vector<std::string>{"Warnung", "[INFO] Anmeldedatenspeicher wieder erreichbar"}));
+}
+
+// What the Secret Service is asked on the test's bus, one line per message (dbus-monitor's profile).
+class SecretServiceCalls {
+public:
+    explicit SecretServiceCalls(const std::filesystem::path& file)
+        : file_(file),
+          monitor_({"dbus-monitor", "--session", "--profile", "type='method_call',interface='org.freedesktop.Secret.Service'"},
+                   {}, test::ChildStreams{.output_file = file.string(), .error_file = "/dev/null"}) {
+        // It says it listens before anything else.
+        if (!test::eventually([this] { return !test::read_file(file_).empty(); }, 10s))
+            throw std::runtime_error("dbus-monitor does not start");
+    }
+    // Sessions opened: each read of the store opens one.
+    size_t sessions() const {
+        const std::string text = test::read_file(file_);
+        size_t count = 0;
+        for (size_t at = 0; (at = text.find("OpenSession", at)) != std::string::npos; ++at)
+            ++count;
+        return count;
+    }
+
+private:
+    std::filesystem::path file_;
+    test::ChildProcess monitor_;
+};
+
+TEST_F(KeyStoreOutageTest, StoreIsAskedAgainOnlyWhenItAnnouncesAChangeOrAfterAMinute) {
+    start_keyring();
+    set_api_key("schluessel-1");
+    EXPECT_EQ(get_api_key(), "schluessel-1");
+
+    const SecretServiceCalls calls(home / "secret-service-calls.txt");
+    for (int upload = 0; upload < 5; ++upload)
+        EXPECT_EQ(get_api_key(), "schluessel-1");
+    now += 61s;
+    EXPECT_EQ(get_api_key(), "schluessel-1");
+    // The monitor sees the calls in order: once the minute's read is there, any earlier one would be.
+    ASSERT_TRUE(test::eventually([&] { return calls.sessions() >= 1; }, 10s));
+    EXPECT_EQ(calls.sessions(), 1u) << "five uploads within the minute ask the store nothing";
+
+    // Another program puts a new key into the store; the next upload sends it, the minute not over.
+    test::ChildProcess other({STORE_KEY, "schluessel-2"});
+    ASSERT_EQ(other.wait_for_exit(10s), 0);
+    EXPECT_TRUE(test::eventually([] { return get_api_key() == "schluessel-2"; }, 5s));
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <QString>
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "platform/error.h"
 #include "platform/linux/keychain_thread.h"
 #include "platform/linux/legacy_secret_item.h"
+#include "platform/linux/secret_service_watch.h"
 
 namespace trelvik::platform {
 namespace {
@@ -153,6 +155,7 @@ public:
         Answer earlier = checked(keychain::run(legacy_secret_item::lookup(), deadline));
         if (earlier.status != Answer::Status::done) return std::nullopt;
         // The old item goes only once the entry holds its key; until then the next read moves it again.
+        const OwnChange noted(watch_);
         if (keychain::run(job_call(JobKind::write, earlier.secret), deadline).status == Answer::Status::done)
             keychain::run(legacy_secret_item::clear(), deadline);
         return std::move(earlier.secret);
@@ -160,6 +163,7 @@ public:
 
     void write(const std::string& secret) override {
         std::lock_guard lock(mutex_);
+        const OwnChange noted(watch_);
         const auto deadline = Clock::now() + kTimeout;
         checked(keychain::run(afresh(job_call(JobKind::write, secret)), deadline));
         // An old item would keep an outdated key beside the entry. The key is stored either way, so a
@@ -169,14 +173,29 @@ public:
 
     void remove() override {
         std::lock_guard lock(mutex_);
+        const OwnChange noted(watch_);
         const auto deadline = Clock::now() + kTimeout;
         checked(keychain::run(afresh(job_call(JobKind::remove)), deadline));
         checked(keychain::run(legacy_secret_item::clear(), deadline));
     }
 
+    std::optional<std::uint64_t> changes() const override {
+        if (!watch_) return std::nullopt;
+        return watch_->changes();
+    }
+
 private:
+    // Counted when the call ends, whatever its outcome: a write that timed out may still land.
+    struct OwnChange {
+        SecretServiceWatch* watch;
+        ~OwnChange() {
+            if (watch) watch->note_change();
+        }
+    };
+
     // The UI thread and the telemetry thread may both ask; QtKeychain serves one job at a time anyway.
     std::mutex mutex_;
+    SecretServiceWatch* const watch_ = SecretServiceWatch::start();
 };
 
 }  // namespace

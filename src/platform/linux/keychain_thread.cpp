@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QThread>
 
+#include <future>
 #include <utility>
 
 #include "platform/error.h"
@@ -62,6 +63,15 @@ Answer run(Call call, Clock::time_point deadline) {
     if (std::optional<Answer> answer = handover->wait_until(deadline)) return std::move(*answer);
     if (call.give_up) thread.post(std::move(call.give_up));
     return Answer{Answer::Status::timed_out, {}, {}};
+}
+
+void run_there(const std::function<void()>& task) {
+    std::promise<void> done;
+    keychain_thread().post([&] {
+        task();
+        done.set_value();
+    });
+    done.get_future().wait();
 }
 
 }  // namespace trelvik::platform::keychain

@@ -50,4 +50,8 @@ struct Call {
 // thread of a process without a Qt application object.
 Answer run(Call call, Clock::time_point deadline);
 
+// Runs `task` on the keychain thread and waits for it; not to be called from that thread. Objects
+// made there belong to its event loop, which delivers their events and signals.
+void run_there(const std::function<void()>& task);
+
 }  // namespace trelvik::platform::keychain
