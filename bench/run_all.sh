@@ -70,13 +70,16 @@ awk '
         split("https http", schemes, " ")
         for (i = 1; i <= 2; i++) {
             s = "steady_" schemes[i] "."; n = schemes[i] " portal"
-            row(n ", CPU % of a core: program / bare", v(s "program.cpu_percent"), v(s "bare.cpu_percent"),
-                "", i == 1 ? "program <= 0.5" : "")
+            row(n ", CPU % of a core, all counted", v(s "total.cpu_percent"), "", "",
+                i == 1 ? "<= 0.3" : "")
+            row(n ", CPU %: program / keyring / bus", v(s "program.cpu_percent"), v(s "keyring.cpu_percent"),
+                v(s "bus.cpu_percent"), "")
+            row(n ", CPU % of the bare window", v(s "bare.cpu_percent"), "", "", "")
             row(n ", Private_Dirty MiB: prog / bare / x", v(s "program.private_mib"), v(s "bare.private_mib"),
                 v(s "private_ratio"), i == 1 ? "ratio <= 2" : "")
-            row(n ", VmRSS MiB: program / bare / ratio", v(s "program.rss_mib"), v(s "bare.rss_mib"),
-                v(s "rss_ratio"), i == 1 ? "ratio <= 1.5" : "")
-            row(n ", PSS / Anonymous MiB of the program", v(s "program.pss_mib"), v(s "program.anon_mib"), "", "")
+            row(n ", wake-ups per second, all threads", v(s "program.wakeups_per_s"), "", "",
+                i == 1 ? "<= 25" : "")
+            row(n ", VmRSS MiB: program / bare", v(s "program.rss_mib"), v(s "bare.rss_mib"), "", "")
             row(n ", connections / uploads", v(s "connections"), v(s "uploads"), "",
                 i == 1 ? "one connection" : "")
         }

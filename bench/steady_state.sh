@@ -1,12 +1,16 @@
 #!/usr/bin/env bash
-# Steady-state cost of the program with a job running and Discord connected, beside an empty Qt
-# window of the same size (the floor) in the same run. Meant to run inside scripts/test-session.sh,
-# which gives the private display, D-Bus session, keyring and temporary HOME.
+# What the program costs the machine in its steady state, with a job running and Discord connected:
+# its own CPU and memory, and the extra CPU of the desktop's keyring daemon and session bus that
+# answer it (each measured first for as long without the program, then with it), beside a bare Qt
+# window showing the status line (the floor) in the same run. Per thread of the program: wake-ups
+# (context switches) and CPU. Meant to run inside scripts/test-session.sh, which gives the private
+# display, D-Bus session, keyring and temporary HOME.
 # Usage: bench/steady_state.sh BIN_DIR [SECONDS] [WARMUP_SECONDS] [http|https] [PROGRAM]
 # PROGRAM (default BIN_DIR/trelvik-telemetrie) must be built for the scheme's portal address:
-# http://127.0.0.1:8765 or https://127.0.0.1:8765. For https the portal gets a certificate of a
-# test authority made here, which only the measured program trusts: it runs in a mount namespace of
-# its own whose /etc/ssl/certs holds the system's authorities and this one (root, unshare).
+# http://127.0.0.1:PORT or https://127.0.0.1:PORT, PORT being TRELVIK_BENCH_PORT (default 8799).
+# For https the portal gets a certificate of a test authority made here, which only the measured
+# program trusts: it runs in a mount namespace of its own whose /etc/ssl/certs holds the system's
+# authorities and this one (root, unshare).
 set -euo pipefail
 
 bin=$(cd "$1" && pwd)
@@ -14,7 +18,7 @@ seconds=${2:-30}
 warmup=${3:-5}
 scheme=${4:-http}
 program=${5:-$bin/trelvik-telemetrie}
-port=8765
+port=${TRELVIK_BENCH_PORT:-8799}
 block=/dev/shm/SCSTelemetry
 work=$(mktemp -d /tmp/trelvik-steady.XXXXXX)
 
@@ -127,12 +131,44 @@ cat >"$HOME/Documents/Trelvik Telemetrie/config.json" <<JSON
 }
 JSON
 
+"$bin/bench_bare_window" --text >"$work/bare.out" 2>&1 &
+bare_pid=$!
+pids+=($bare_pid)
+
+# The desktop's services the program asks: the Secret Service's owner and the bus itself.
+owner_pid() {
+    gdbus call --session --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
+        --method org.freedesktop.DBus.GetConnectionUnixProcessID "$1" 2>/dev/null |
+        sed -n 's/^(uint32 \([0-9]*\),)$/\1/p' || true
+}
+keyring_pid=$(owner_pid org.freedesktop.secrets)
+bus_pid=$(owner_pid org.freedesktop.DBus)
+[ -n "$keyring_pid" ] || fail "no Secret Service on the session bus"
+[ -n "$bus_pid" ] || fail "the session bus does not name its process"
+
+# CPU time in nanoseconds of every thread of a process alive now (the scheduler's own account,
+# finer than the clock ticks of /proc/PID/stat).
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{ s += $1 } END { printf "%d\n", s }' || true; }
+# One line per thread: id, wake-ups so far (voluntary and involuntary context switches), CPU ns, name.
+threads() {
+    local task
+    for task in /proc/"$1"/task/*; do
+        awk -v id="${task##*/}" -v cpu="$(cut -d' ' -f1 "$task/schedstat" 2>/dev/null)" \
+            -v name="$(tr ' ' '_' <"$task/comm" 2>/dev/null)" \
+            '/^(voluntary|nonvoluntary)_ctxt_switches:/ { n += $2 } END { print id, n, cpu, name }' \
+            "$task/status" 2>/dev/null || true
+    done
+}
+now_ns() { date +%s%N; }
+
+# Without the program: what the keyring and the bus spend anyway over the same time.
+base_start_ns=$(now_ns) keyring_base_start=$(cpu_ns "$keyring_pid") bus_base_start=$(cpu_ns "$bus_pid")
+sleep "$seconds"
+base_end_ns=$(now_ns) keyring_base_end=$(cpu_ns "$keyring_pid") bus_base_end=$(cpu_ns "$bus_pid")
+
 "${run_program[@]}" >"$work/program.out" 2>&1 &
 program_pid=$!
 pids+=($program_pid)
-"$bin/bench_bare_window" >"$work/bare.out" 2>&1 &
-bare_pid=$!
-pids+=($bare_pid)
 
 program_says() { grep -q -- "$1" "$work/program.out"; }
 ready() { program_says "Discord Client verbunden" && program_says "Gespeichert. Trucky AuftragsID"; }
@@ -142,27 +178,19 @@ for pid in "$program_pid" "$bare_pid"; do
     kill -0 "$pid" 2>/dev/null || fail "a measured process ended early" "$work/program.out"
 done
 
-ticks_per_second=$(getconf CLK_TCK)
-# utime + stime of all the process's threads, in clock ticks (the name in brackets may hold spaces).
-cpu_ticks() { sed 's/^.*) //' "/proc/$1/stat" | awk '{ print $12 + $13 }'; }
-rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 uploads() { grep -c "Gespeichert. Trucky AuftragsID" "$work/program.out" || true; }
+rss_kib() { awk '/^VmRSS:/ { print $2 }' "/proc/$1/status"; }
 
 uploads_before=$(uploads)
-program_start=$(cpu_ticks "$program_pid")
-bare_start=$(cpu_ticks "$bare_pid")
-start_ns=$(date +%s%N)
-program_rss_sum=0 bare_rss_sum=0 program_rss_max=0 bare_rss_max=0 samples=0
-for ((s = 0; s < seconds; s++)); do
-    sleep 1
-    p=$(rss_kib "$program_pid") b=$(rss_kib "$bare_pid")
-    program_rss_sum=$((program_rss_sum + p)) bare_rss_sum=$((bare_rss_sum + b)) samples=$((samples + 1))
-    ((p > program_rss_max)) && program_rss_max=$p
-    ((b > bare_rss_max)) && bare_rss_max=$b
-done
-program_end=$(cpu_ticks "$program_pid")
-bare_end=$(cpu_ticks "$bare_pid")
-end_ns=$(date +%s%N)
+threads "$program_pid" >"$work/threads.start"
+start_ns=$(now_ns)
+program_start=$(cpu_ns "$program_pid") bare_start=$(cpu_ns "$bare_pid")
+keyring_start=$(cpu_ns "$keyring_pid") bus_start=$(cpu_ns "$bus_pid")
+sleep "$seconds"
+program_end=$(cpu_ns "$program_pid") bare_end=$(cpu_ns "$bare_pid")
+keyring_end=$(cpu_ns "$keyring_pid") bus_end=$(cpu_ns "$bus_pid")
+end_ns=$(now_ns)
+threads "$program_pid" >"$work/threads.end"
 uploads_after=$(uploads)
 program_rss_end=$(rss_kib "$program_pid")
 bare_rss_end=$(rss_kib "$bare_pid")
@@ -173,64 +201,68 @@ if [ -n "${TRELVIK_BENCH_SMAPS:-}" ]; then
     cp "/proc/$program_pid/smaps" "$TRELVIK_BENCH_SMAPS/program.smaps"
     cp "/proc/$bare_pid/smaps" "$TRELVIK_BENCH_SMAPS/bare.smaps"
 fi
-program_anon=$(rollup_kib "$program_pid" Anonymous)
-bare_anon=$(rollup_kib "$bare_pid" Anonymous)
-program_pss=$(rollup_kib "$program_pid" Pss)
-bare_pss=$(rollup_kib "$bare_pid" Pss)
 program_private=$(rollup_kib "$program_pid" Private_Dirty)
 bare_private=$(rollup_kib "$bare_pid" Private_Dirty)
+program_pss=$(rollup_kib "$program_pid" Pss)
+bare_pss=$(rollup_kib "$bare_pid" Pss)
 # Each request line of the portal ends with the client's address and port: one port, one connection.
 connections=$(awk '$2 == "/Telemetry/telemetry.php" { print $NF }' "$work/portal.out" | sort -u | wc -l)
-# Where the program's resident memory goes beyond the floor's: files (mostly shared libraries) that
-# only the program maps, next to its anonymous memory (heap, stacks, relocated library data).
-rss_by_file() {
-    awk '/^[0-9a-f]+-[0-9a-f]+ / { name = $6 } /^Rss:/ { if (name ~ /^\//) rss[name] += $2 }
-         END { for (n in rss) print n, rss[n] }' "/proc/$1/smaps" | LC_ALL=C sort
-}
-rss_by_file "$program_pid" >"$work/program.files"
-rss_by_file "$bare_pid" >"$work/bare.files"
-LC_ALL=C join -v1 "$work/program.files" "$work/bare.files" | sort -k2,2nr >"$work/own.files"
-own_files_kib=$(awk '{ s += $2 } END { print s + 0 }' "$work/own.files")
 
+# TRELVIK_BENCH_PERF=file: afterwards, a sampling profile of the program over the same time (perf
+# record with call graphs), for `perf report -i file`.
+if [ -n "${TRELVIK_BENCH_PERF:-}" ]; then
+    perf record -q -F 2000 -g -p "$program_pid" -o "$TRELVIK_BENCH_PERF" -- sleep "$seconds" >/dev/null 2>&1 ||
+        echo "steady state: no profile (perf record failed)" >&2
+fi
 stop_all
-awk -v pt=$((program_end - program_start)) -v bt=$((bare_end - bare_start)) -v hz="$ticks_per_second" \
-    -v ns=$((end_ns - start_ns)) -v pr="$program_rss_end" -v br="$bare_rss_end" \
-    -v pm="$program_rss_max" -v bm="$bare_rss_max" \
-    -v pa=$((program_rss_sum / samples)) -v ba=$((bare_rss_sum / samples)) \
-    -v uploads=$((uploads_after - uploads_before)) -v panon="$program_anon" -v banon="$bare_anon" \
-    -v own="$own_files_kib" -v pp="$program_pss" -v bp="$bare_pss" -v pd="$program_private" \
-    -v bd="$bare_private" -v conns="$connections" -v all_uploads="$uploads_after" \
-    -v f="steady_$scheme" -v scheme="$scheme" 'BEGIN {
-    wall = ns / 1e9
-    pcpu = pt / hz / wall * 1000; bcpu = bt / hz / wall * 1000
-    printf "steady state (%s portal) over %.1f s (clock tick %d ms), %d uploads meanwhile\n", scheme, wall, 1000 / hz, uploads
-    printf "%-28s %12s %12s %10s\n", "", "program", "bare window", "ratio"
-    printf "%-28s %12.2f %12.2f\n", "CPU ms per second", pcpu, bcpu
-    printf "%-28s %11.3f%% %11.3f%%\n", "CPU, % of one core", pcpu / 10, bcpu / 10
-    printf "%-28s %12.1f %12.1f %10.2f\n", "Private_Dirty, MiB", pd / 1024, bd / 1024, pd / bd
-    printf "%-28s %12.1f %12.1f %10.2f\n", "Anonymous memory, MiB", panon / 1024, banon / 1024, panon / banon
-    printf "%-28s %12.1f %12.1f %10.2f\n", "PSS, MiB", pp / 1024, bp / 1024, pp / bp
-    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS at the end, MiB", pr / 1024, br / 1024, pr / br
-    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS mean, MiB", pa / 1024, ba / 1024, pa / ba
-    printf "%-28s %12.1f %12.1f %10.2f\n", "VmRSS max, MiB", pm / 1024, bm / 1024, pm / bm
-    printf "%-28s %12.1f\n", "files only the program maps", own / 1024
-    printf "%-28s %12d   for %d uploads since the start\n", "portal connections", conns, all_uploads
-    printf "FIGURE %s.program.cpu_percent %.3f %%\n", f, pcpu / 10
-    printf "FIGURE %s.bare.cpu_percent %.3f %%\n", f, bcpu / 10
+echo "steady state ($scheme portal), ${seconds} s without the program, then ${seconds} s with it"
+echo "$(( uploads_after - uploads_before )) uploads while measured"
+# Per thread: wake-ups per second and CPU; a thread that started meanwhile counts from zero.
+LC_ALL=C join -a2 -e0 -o '2.1,1.2,1.3,2.2,2.3,2.4' <(LC_ALL=C sort "$work/threads.start") \
+    <(LC_ALL=C sort "$work/threads.end") |
+    awk -v ns=$((end_ns - start_ns)) -v f="steady_$scheme" '
+    BEGIN { printf "%-26s %12s %12s\n", "thread (id)", "wake-ups/s", "CPU %" }
+    {
+        wakes = $4 - $2; total_wakes += wakes
+        printf "%-26s %12.1f %12.3f\n", $6 " (" $1 ")", wakes / ns * 1e9, ($5 - $3) / ns * 100
+    }
+    END {
+        printf "%-26s %12.1f\n", "all threads", total_wakes / ns * 1e9
+        printf "FIGURE %s.program.wakeups_per_s %.1f /s\n", f, total_wakes / ns * 1e9
+    }'
+awk -v p=$((program_end - program_start)) -v b=$((bare_end - bare_start)) \
+    -v k=$((keyring_end - keyring_start)) -v u=$((bus_end - bus_start)) \
+    -v kb=$((keyring_base_end - keyring_base_start)) -v ub=$((bus_base_end - bus_base_start)) \
+    -v ns=$((end_ns - start_ns)) -v base_ns=$((base_end_ns - base_start_ns)) \
+    -v pd="$program_private" -v bd="$bare_private" -v pp="$program_pss" -v bp="$bare_pss" \
+    -v pr="$program_rss_end" -v br="$bare_rss_end" -v conns="$connections" -v all_uploads="$uploads_after" \
+    -v f="steady_$scheme" 'BEGIN {
+    # Per cent of one core: CPU time over wall time.
+    program = p / ns * 100; bare = b / ns * 100
+    keyring = k / ns * 100 - kb / base_ns * 100; bus = u / ns * 100 - ub / base_ns * 100
+    total = program + keyring + bus
+    printf "%-40s %12s %12s\n", "CPU, % of one core", "", "bare window"
+    printf "%-40s %12.3f %12.3f\n", "program", program, bare
+    printf "%-40s %12.3f   (%.3f with it, %.3f without)\n", "keyring daemon, extra", keyring, k / ns * 100, kb / base_ns * 100
+    printf "%-40s %12.3f   (%.3f with it, %.3f without)\n", "session bus, extra", bus, u / ns * 100, ub / base_ns * 100
+    printf "%-40s %12.3f\n", "everything counted", total
+    printf "%-40s %12s %12s %8s\n", "memory, MiB", "program", "bare window", "ratio"
+    printf "%-40s %12.1f %12.1f %8.2f\n", "private (Private_Dirty)", pd / 1024, bd / 1024, pd / bd
+    printf "%-40s %12.1f %12.1f %8.2f\n", "PSS", pp / 1024, bp / 1024, pp / bp
+    printf "%-40s %12.1f %12.1f %8.2f\n", "VmRSS", pr / 1024, br / 1024, pr / br
+    printf "%-40s %12d   for %d uploads since the start\n", "portal connections", conns, all_uploads
+    printf "FIGURE %s.total.cpu_percent %.3f %%\n", f, total
+    printf "FIGURE %s.program.cpu_percent %.3f %%\n", f, program
+    printf "FIGURE %s.keyring.cpu_percent %.3f %%\n", f, keyring
+    printf "FIGURE %s.bus.cpu_percent %.3f %%\n", f, bus
+    printf "FIGURE %s.bare.cpu_percent %.3f %%\n", f, bare
     printf "FIGURE %s.program.private_mib %.1f MiB\n", f, pd / 1024
     printf "FIGURE %s.bare.private_mib %.1f MiB\n", f, bd / 1024
     printf "FIGURE %s.private_ratio %.2f x\n", f, pd / bd
-    printf "FIGURE %s.program.anon_mib %.1f MiB\n", f, panon / 1024
-    printf "FIGURE %s.bare.anon_mib %.1f MiB\n", f, banon / 1024
     printf "FIGURE %s.program.pss_mib %.1f MiB\n", f, pp / 1024
-    printf "FIGURE %s.bare.pss_mib %.1f MiB\n", f, bp / 1024
     printf "FIGURE %s.program.rss_mib %.1f MiB\n", f, pr / 1024
     printf "FIGURE %s.bare.rss_mib %.1f MiB\n", f, br / 1024
-    printf "FIGURE %s.rss_ratio %.2f x\n", f, pr / br
-    printf "FIGURE %s.program.own_files_mib %.1f MiB\n", f, own / 1024
     printf "FIGURE %s.uploads %d count\n", f, all_uploads
     printf "FIGURE %s.connections %d count\n", f, conns
 }'
 echo "Discord stand-in: $(tail -n 1 "$work/discord.out")"
-echo "Largest files only the program maps (resident KiB):"
-head -n 12 "$work/own.files" | awk '{ printf "  %6d  %s\n", $2, $1 }'

@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <optional>
@@ -26,8 +28,7 @@ constexpr std::uintmax_t kMaxConfigBytes = 4 * 1024 * 1024;
 // Serialising is recursive; a hand-made file nested this deep is refused when read.
 constexpr int kMaxDepth = 200;
 
-// The main window reads the file 10 times a second and it rarely changes: the same text reuses the
-// last parse, so that the read stays but the parse (most of a tick's cost) does not repeat.
+// A file read again (just written, or changed) often holds the same text: it reuses the last parse.
 Json parse_unless_unchanged(const std::string& text) {
     static std::mutex mutex;
     static std::string last_text;
@@ -107,9 +108,57 @@ Json load_config() {
     return *config;
 }
 
+namespace {
+
+// The file as get_config() last read it. Its size and modification time stand for its content
+// only once that time lies well in the past: a file system keeps times in coarse steps, so a
+// change made in the same step as the one before could otherwise look like no change at all.
+struct Reading {
+    std::filesystem::path file;
+    std::uintmax_t size = 0;
+    std::filesystem::file_time_type time;
+    unsigned saves = 0;
+    bool settled = false;
+    Json config;
+};
+constexpr auto kSettledAfter = std::chrono::seconds(2);
+
+std::mutex reading_mutex;
+std::optional<Reading> last_reading;
+// Counts this process's saves: one of them may leave size and time as they were.
+std::atomic<unsigned> own_saves{0};
+
+std::optional<Reading> stamp_of(const std::filesystem::path& file) {
+    std::error_code error;
+    Reading stamp{file, std::filesystem::file_size(file, error), {}, own_saves.load(), false, {}};
+    if (error) return std::nullopt;
+    stamp.time = std::filesystem::last_write_time(file, error);
+    if (error) return std::nullopt;
+    return stamp;
+}
+
+}  // namespace
+
 Json get_config() {
+    // Taken before the read: a change while reading makes the next call read again.
+    std::optional<Reading> stamp = stamp_of(CONFIG_FILE);
+    if (stamp) {
+        std::lock_guard lock(reading_mutex);
+        if (last_reading && last_reading->settled && last_reading->file == stamp->file &&
+            last_reading->size == stamp->size && last_reading->time == stamp->time &&
+            last_reading->saves == stamp->saves)
+            return last_reading->config;
+    }
     try {
-        if (auto config = read_config_file()) return *config;
+        if (auto config = read_config_file()) {
+            if (stamp) {
+                stamp->settled = std::filesystem::file_time_type::clock::now() - stamp->time > kSettledAfter;
+                stamp->config = *config;
+                std::lock_guard lock(reading_mutex);
+                last_reading = std::move(stamp);
+            }
+            return *config;
+        }
     } catch (const Error&) {
     }
     return Json::object();
@@ -131,6 +180,7 @@ void save_config(const Json& config) {
             }
         }
         write_file_atomically(CONFIG_FILE, serialize_config(to_write));
+        ++own_saves;
         create_logger("[INFO] Config gespeichert");
     } catch (const std::exception& e) {
         create_logger(std::string("[FEHLER] Fehler beim Speichern der Config: ") + e.what());

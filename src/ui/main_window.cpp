@@ -257,7 +257,19 @@ void TelemetryUI::run_tick() {
     push_presence();
 
     const ManagerSnapshot state = snapshot_of(telemetry_manager);
-    StatusView view = compute_status_view(state);
+    const StatusView view = compute_status_view(state);
+    // A tick that would show what is shown touches no widget; the panel's width decides how the
+    // arrival text wraps.
+    const int room = status_frame->contentsRect().width();
+    if (view != shown_view_ || room != shown_room_) {
+        show_view(view);
+        shown_view_ = view;
+        shown_room_ = room;
+    }
+    context_.anti_afk.tick(state.running);
+}
+
+void TelemetryUI::show_view(const StatusView& view) {
     running_label->setText(q(view.running_text));
 
     switch (view.mode) {
@@ -292,8 +304,6 @@ void TelemetryUI::run_tick() {
             hide_from_panel(progress_bar);
             break;
     }
-
-    context_.anti_afk.tick(state.running);
 }
 
 void TelemetryUI::toggle_afk() {

@@ -3,11 +3,13 @@
 #include <QMainWindow>
 
 #include <functional>
+#include <optional>
 #include <set>
 #include <string>
 
 #include "core/prompts.h"
 #include "ui/fleet_window.h"
+#include "ui/status_view.h"
 
 class QFrame;
 class QLabel;
@@ -72,6 +74,7 @@ private:
     void apply_label_colours(QLabel* label, const std::string& text_colour, const std::string& background,
                              int margin_y);
     void run_tick();
+    void show_view(const StatusView& view);
     void push_presence();
     static void stop_tray_icon(QSystemTrayIcon* icon);
 
@@ -101,6 +104,8 @@ private:
     QLabel* versions_label = nullptr;
 
     std::set<std::string> reported_tick_errors_;
+    std::optional<StatusView> shown_view_;
+    int shown_room_ = -1;
     std::string eta_text_colour_ = "#DCDCDC";
     std::string speed_text_colour_ = "#DCDCDC";
     BildCache bild_cache_;  // the fleet windows' pictures, kept for the run

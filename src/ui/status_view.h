@@ -34,6 +34,8 @@ struct StatusView {
     std::string speed_colour;
     std::string bar_colour;
     double bar_value = 0;  // 0 to 1
+
+    bool operator==(const StatusView&) const = default;
 };
 
 StatusView compute_status_view(const ManagerSnapshot& snapshot);

@@ -5,7 +5,9 @@
 #include <sys/resource.h>
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -187,6 +189,35 @@ TEST_F(ConfigTest, ReadersNeverSeeAHalfWrittenFile) {
     EXPECT_GT(reads.load(), 0);
     EXPECT_EQ(bad_reads.load(), 0);
     EXPECT_EQ(get_config()["key0"], "round 299");
+}
+
+// The window asks for the configuration ten times a second: a file that has not changed is not
+// read again, and every change is seen, even one that keeps the size within the time step.
+TEST_F(ConfigTest, FileIsReadAgainOnlyWhenItChanged) {
+    const std::filesystem::path file = CONFIG_FILE;
+    const auto an_hour_ago = std::filesystem::file_time_type::clock::now() - std::chrono::hours(1);
+    write_file(file, R"({"rank": "A"})");
+    std::filesystem::last_write_time(file, an_hour_ago);
+    EXPECT_EQ(get_config()["rank"], "A");
+
+    // Forged: new content of the same size under the old time. Only a read would see it.
+    write_file(file, R"({"rank": "B"})");
+    std::filesystem::last_write_time(file, an_hour_ago);
+    EXPECT_EQ(get_config()["rank"], "A") << "an unchanged file is not read again";
+
+    const auto just_now = std::filesystem::file_time_type::clock::now();
+    std::filesystem::last_write_time(file, just_now);
+    EXPECT_EQ(get_config()["rank"], "B");
+    // Changed again within the same time step: size and time alone cannot tell, so a file that
+    // changed just now is read every time.
+    write_file(file, R"({"rank": "C"})");
+    std::filesystem::last_write_time(file, just_now);
+    EXPECT_EQ(get_config()["rank"], "C");
+
+    Json saved = get_config();
+    saved["rank"] = "D";
+    save_config(saved);
+    EXPECT_EQ(get_config()["rank"], "D");
 }
 
 TEST(ConfigValues, EmptyMeansMissingNullEmptyTextOrZero) {

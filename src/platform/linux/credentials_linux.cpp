@@ -155,7 +155,7 @@ public:
         Answer earlier = checked(keychain::run(legacy_secret_item::lookup(), deadline));
         if (earlier.status != Answer::Status::done) return std::nullopt;
         // The old item goes only once the entry holds its key; until then the next read moves it again.
-        const OwnChange noted(watch_);
+        const OwnChange noted{watch_};
         if (keychain::run(job_call(JobKind::write, earlier.secret), deadline).status == Answer::Status::done)
             keychain::run(legacy_secret_item::clear(), deadline);
         return std::move(earlier.secret);
@@ -163,7 +163,7 @@ public:
 
     void write(const std::string& secret) override {
         std::lock_guard lock(mutex_);
-        const OwnChange noted(watch_);
+        const OwnChange noted{watch_};
         const auto deadline = Clock::now() + kTimeout;
         checked(keychain::run(afresh(job_call(JobKind::write, secret)), deadline));
         // An old item would keep an outdated key beside the entry. The key is stored either way, so a
@@ -173,7 +173,7 @@ public:
 
     void remove() override {
         std::lock_guard lock(mutex_);
-        const OwnChange noted(watch_);
+        const OwnChange noted{watch_};
         const auto deadline = Clock::now() + kTimeout;
         checked(keychain::run(afresh(job_call(JobKind::remove)), deadline));
         checked(keychain::run(legacy_secret_item::clear(), deadline));
