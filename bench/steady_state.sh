@@ -131,6 +131,9 @@ cat >"$HOME/Documents/Trelvik Telemetrie/config.json" <<JSON
 }
 JSON
 
+# A program just linked has pages not yet written to the disk: mapped by one process, they would
+# count as its private memory.
+sync "$program" "$bin/bench_bare_window"
 "$bin/bench_bare_window" --text >"$work/bare.out" 2>&1 &
 bare_pid=$!
 pids+=($bare_pid)

@@ -26,8 +26,10 @@ exec {display_fd}<> <(:)
 Xvfb -displayfd "$display_fd" -screen 0 1280x1024x24 -nolisten tcp -noreset >"$session_dir/xvfb.log" 2>&1 &
 xvfb_pid=$!
 display_number=""
-for _ in $(seq 100); do
+# A loaded machine (a build beside the tests) can take many seconds to bring Xvfb up.
+for _ in $(seq 600); do
     if read -r -t 0.1 -u "$display_fd" display_number && [ -n "$display_number" ]; then break; fi
+    kill -0 "$xvfb_pid" 2>/dev/null || break
 done
 exec {display_fd}<&-
 if [ -z "$display_number" ]; then

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QTimer>
 
 #include <chrono>
 #include <cstdio>
@@ -70,6 +71,9 @@ int main(int argc, char** argv) {
                              window.quit_app();
                          });
     window.show();
+    // The start-up's passing work (the checks, the first upload, the Discord and TLS handshakes) is
+    // over by then; what it freed goes back to the system.
+    QTimer::singleShot(std::chrono::seconds(15), [] { trelvik::platform::release_unused_memory(); });
     int exit_code = QApplication::exec();
     // Background threads are never joined: the process ends at once.
     std::fflush(stdout);

@@ -29,6 +29,9 @@ std::optional<std::string> read_regular_file(const std::filesystem::path& path, 
 // after a power loss. Best effort: failures are ignored.
 void sync_file(const std::filesystem::path& file);
 
+// Gives memory the program has freed back to the system, where the allocator keeps it otherwise.
+void release_unused_memory();
+
 // Puts `from` in the place of `to` in one step, replacing it; the error when that fails.
 std::error_code replace_file(const std::filesystem::path& from, const std::filesystem::path& to);
 

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QColor>
 #include <QFontDatabase>
+#include <QImage>
+#include <QImageReader>
 #include <QPalette>
+#include <QPixmap>
 #include <QStyleFactory>
 
 #include "core/app_paths.h"
@@ -93,7 +96,15 @@ QIcon logo_icon() {
     // Never destroyed: pixmaps must not outlive the application object at exit.
     static const QIcon* cached = nullptr;
     if (cached) return *cached;
-    QIcon icon(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
+    // Title bars, the taskbar and the tray show at most 64 pixels (32 at twice the scale); the
+    // file's 256-pixel picture would hold most of the icon's memory for nothing.
+    constexpr int kLargestShown = 64;
+    QIcon icon;
+    QImageReader reader(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
+    do {
+        const QImage picture = reader.read();
+        if (!picture.isNull() && picture.width() <= kLargestShown) icon.addPixmap(QPixmap::fromImage(picture));
+    } while (reader.jumpToNextImage());
     // A file that cannot be read now is tried again next time.
     if (icon.availableSizes().isEmpty()) return QIcon();
     cached = new QIcon(icon);

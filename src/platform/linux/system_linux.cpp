@@ -5,6 +5,7 @@
 #include "platform/linux/unique_fd.h"
 
 #include <fcntl.h>
+#include <malloc.h>
 #include <pwd.h>
 #include <sys/stat.h>
 #include <sys/utsname.h>
@@ -43,9 +44,15 @@ std::string os_description() {
 
 void enable_dpi_awareness() {}
 
+void release_unused_memory() {
+#ifdef __GLIBC__
+    // glibc keeps freed pages of every thread's arena; the start-up's passing work leaves many.
+    malloc_trim(0);
+#endif
+}
+
 std::optional<std::string> read_regular_file(const std::filesystem::path& path, std::size_t max_bytes) {
-    // One open and an fstat of the open file: the main window reads its configuration ten times a
-    // second, and a lookup by path plus a stream cost twice as much.
+    // One open and an fstat of the open file: a lookup by path plus a stream cost twice as much.
     const UniqueFd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK));
     const int fd = file.get();
     if (fd < 0) {

@@ -55,6 +55,11 @@ std::string os_description() {
     return "Windows " + release;
 }
 
+void release_unused_memory() {
+    // Joins the process heap's free blocks and gives whole free pages back.
+    HeapCompact(GetProcessHeap(), 0);
+}
+
 void enable_dpi_awareness() {
     using SetAwarenessFn = HRESULT(WINAPI*)(int);
     using SetAwareFn = BOOL(WINAPI*)();
