@@ -214,7 +214,7 @@ connections=$(awk '$2 == "/Telemetry/telemetry.php" { print $NF }' "$work/portal
 # TRELVIK_BENCH_PERF=file: afterwards, a sampling profile of the program over the same time (perf
 # record with call graphs), for `perf report -i file`.
 if [ -n "${TRELVIK_BENCH_PERF:-}" ]; then
-    perf record -q -F 2000 -g -p "$program_pid" -o "$TRELVIK_BENCH_PERF" -- sleep "$seconds" >/dev/null 2>&1 ||
+    perf record -q -F ${TRELVIK_BENCH_PERF_HZ:-2000} ${TRELVIK_BENCH_PERF_ARGS:--g} -p "$program_pid" -o "$TRELVIK_BENCH_PERF" -- sleep "$seconds" >/dev/null 2>&1 ||
         echo "steady state: no profile (perf record failed)" >&2
 fi
 stop_all

@@ -222,10 +222,16 @@ void TelemetryUI::set_eta_text(const std::string& text) {
     const QString shown = q(text);
     const QMargins margins = status_layout->contentsMargins();
     const int room = status_frame->contentsRect().width() - margins.left() - margins.right();
-    const int needed = eta_label->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
-    const bool wrap = needed > room;
-    eta_label->setWordWrap(wrap);
-    eta_label->setMinimumWidth(wrap ? room : 0);
+    // Measuring lays the text out: only for a text or a room not measured before.
+    if (shown != measured_eta_ || room != measured_eta_room_) {
+        const int needed =
+            eta_label->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
+        const bool wrap = needed > room;
+        eta_label->setWordWrap(wrap);
+        eta_label->setMinimumWidth(wrap ? room : 0);
+        measured_eta_ = shown;
+        measured_eta_room_ = room;
+    }
     if (eta_label->text() != shown) eta_label->setText(shown);
 }
 
@@ -243,9 +249,13 @@ void TelemetryUI::update_ui_loop() {
 
 void TelemetryUI::push_presence() {
     try {
-        context_.presence.rpc_update_safe("Rang: " + value_text(get_config().value("rank", Json())),
-                                          "Trelvik", "Mitglied: " + context_.steam_name, "logo-hell",
-                                          "Trelvik Spedition");
+        // The rank changes with a member check or a hand-edited file, not between two ticks.
+        if (ticks_to_rank_read_-- <= 0) {
+            presence_state_ = "Rang: " + value_text(get_config().value("rank", Json()));
+            ticks_to_rank_read_ = 9;
+        }
+        context_.presence.rpc_update_safe(presence_state_, "Trelvik", "Mitglied: " + context_.steam_name,
+                                          "logo-hell", "Trelvik Spedition");
     } catch (const std::exception& e) {
         // A broken connection stays broken (Discord is not asked again in this run); say so once.
         context_.presence.drop_client();
@@ -256,17 +266,20 @@ void TelemetryUI::push_presence() {
 void TelemetryUI::run_tick() {
     push_presence();
 
-    const ManagerSnapshot state = snapshot_of(telemetry_manager);
-    const StatusView view = compute_status_view(state);
     // A tick that would show what is shown touches no widget; the panel's width decides how the
     // arrival text wraps.
+    ManagerSnapshot state = snapshot_of(telemetry_manager);
     const int room = status_frame->contentsRect().width();
-    if (view != shown_view_ || room != shown_room_) {
-        show_view(view);
-        shown_view_ = view;
-        shown_room_ = room;
+    if (state != shown_state_ || room != shown_room_) {
+        StatusView view = compute_status_view(state);
+        if (view != shown_view_ || room != shown_room_) {
+            show_view(view);
+            shown_view_ = std::move(view);
+            shown_room_ = room;
+        }
     }
     context_.anti_afk.tick(state.running);
+    shown_state_ = std::move(state);
 }
 
 void TelemetryUI::show_view(const StatusView& view) {

@@ -104,8 +104,13 @@ private:
     QLabel* versions_label = nullptr;
 
     std::set<std::string> reported_tick_errors_;
+    std::optional<ManagerSnapshot> shown_state_;
     std::optional<StatusView> shown_view_;
     int shown_room_ = -1;
+    QString measured_eta_;  // the arrival text whose width was last measured, and the room it had
+    int measured_eta_room_ = -1;
+    std::string presence_state_;  // "Rang: …", read from the configuration once a second
+    int ticks_to_rank_read_ = 0;
     std::string eta_text_colour_ = "#DCDCDC";
     std::string speed_text_colour_ = "#DCDCDC";
     BildCache bild_cache_;  // the fleet windows' pictures, kept for the run

@@ -20,6 +20,8 @@ struct ManagerSnapshot {
     long long speed = 0;
     std::string onJob = "0";
     std::uint32_t unsupported_revision = 0;
+
+    bool operator==(const ManagerSnapshot&) const = default;
 };
 
 ManagerSnapshot snapshot_of(const TelemetryManager* manager);
