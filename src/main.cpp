@@ -45,7 +45,6 @@ std::optional<int> hand_over_to_running_copy(trelvik::SingleInstance& instance, 
 
 int main(int argc, char** argv) {
     trelvik::platform::enable_dpi_awareness();
-    trelvik::platform::prepare_window_system();
     QApplication app(argc, argv);
     trelvik::prepare_application(app);
 

@@ -20,10 +20,6 @@ std::string os_description();
 // Must run before the first window exists; does nothing where the system scales by itself.
 void enable_dpi_awareness();
 
-// Must run before the application object exists: how the window system is asked to draw, for a
-// small window that changes a few labels once a second.
-void prepare_window_system();
-
 // The whole content of a regular file, read from the open file to its end. Nothing when the path
 // is not an existing regular file; throws trelvik::Error when it cannot be read or holds more than
 // max_bytes. Never blocks on a FIFO in the file's place.

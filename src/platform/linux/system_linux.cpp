@@ -44,13 +44,6 @@ std::string os_description() {
 
 void enable_dpi_awareness() {}
 
-void prepare_window_system() {
-    // Shared-memory images make every repaint wait for the X server's completion event and wake two
-    // threads for it; the few changed pixels of a label travel as cheaply over the connection.
-    // A setting of the user's own stays.
-    setenv("QT_XCB_NO_MITSHM", "1", 0);
-}
-
 void release_unused_memory() {
 #ifdef __GLIBC__
     // glibc keeps freed pages of every thread's arena; the start-up's passing work leaves many.

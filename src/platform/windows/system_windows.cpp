@@ -55,8 +55,6 @@ std::string os_description() {
     return "Windows " + release;
 }
 
-void prepare_window_system() {}
-
 void release_unused_memory() {
     // Joins the process heap's free blocks and gives whole free pages back.
     HeapCompact(GetProcessHeap(), 0);
