@@ -36,6 +36,7 @@ run() {  # run NAME COMMAND...
 
 # A benchmark that fails leaves its figures out of the table; the others still run.
 failed=()
+run credential_read "$bin/bench_credential_read" --reads 300 || failed+=(credential_read)
 run telemetry_pass "$bin/bench_telemetry_pass" || failed+=(telemetry_pass)
 run tick "$bin/bench_tick" || failed+=(tick)
 
@@ -95,6 +96,8 @@ awk '
         row("log first load ms: 1 / 10 / 50 MiB", v(l "1MiB.first_load"), v(l "10MiB.first_load"),
             v(l "50MiB.first_load"), "")
         row("telemetry pass us: median / p99", v("telemetry_pass.median"), v("telemetry_pass.p99"), "", "")
+        row("key read from the store us: median / p99", v("credential_read.median"), v("credential_read.p99"),
+            "", "once per change")
     }' "$results/figures.txt"
 if [ ${#failed[@]} -gt 0 ]; then
     echo "Failed, so missing from the table: ${failed[*]}" >&2
