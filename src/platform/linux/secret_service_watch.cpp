@@ -12,7 +12,7 @@ namespace trelvik::platform {
 namespace {
 
 // On the keychain thread: there the bus delivers the signals, through that thread's event loop.
-SecretServiceWatch* connect_watch(QDBusConnection bus, SecretServiceWatch* watch) {
+bool connect_watch(QDBusConnection bus, SecretServiceWatch* watch) {
     const QString service = QStringLiteral("org.freedesktop.secrets");
     struct Signal {
         const char* interface;
@@ -30,11 +30,11 @@ SecretServiceWatch* connect_watch(QDBusConnection bus, SecretServiceWatch* watch
         // An empty path: the signal of every collection.
         if (!bus.connect(service, QString(), QString::fromLatin1(signal.interface),
                          QString::fromLatin1(signal.name), watch, SLOT(note_change())))
-            return nullptr;
+            return false;
     }
     auto* owner = new QDBusServiceWatcher(service, bus, QDBusServiceWatcher::WatchForOwnerChange, watch);
     QObject::connect(owner, &QDBusServiceWatcher::serviceOwnerChanged, watch, &SecretServiceWatch::note_change);
-    return watch;
+    return true;
 }
 
 }  // namespace
@@ -50,8 +50,10 @@ SecretServiceWatch* SecretServiceWatch::start() {
     keychain::run_there([&] {
         // Never deleted where it listens: the store it serves lives to the end of the process.
         auto* made = new SecretServiceWatch;
-        watch = connect_watch(bus, made);
-        if (!watch) delete made;
+        if (connect_watch(bus, made))
+            watch = made;
+        else
+            delete made;
     });
     return watch;
 }
