@@ -106,10 +106,20 @@ TEST_F(TelemetryEndToEnd, EveryPluginRevisionAsTheSimulatorWritesIt) {
         EXPECT_EQ(portal->job_count() - before, c.uploads);
         EXPECT_EQ(manager().snapshot()->running, c.uploads > 0);
         EXPECT_EQ(manager().snapshot()->unsupported_revision, c.uploads > 0 ? 0u : 9u);
-        // Delivered: the newest revision keeps the texts and clears only onJob; nothing more goes up.
+        // Delivered: every revision clears the job's texts and planned distance with onJob at once;
+        // nothing more goes up.
         feed(R"({"onJob":false})");
         pass_at(1s);
         EXPECT_EQ(portal->job_count() - before, c.uploads);
+        if (c.uploads > 0) {
+            GameTelemetryReader reader(name, [this] { return clock; });
+            reader.init();
+            const auto delivered = reader.get_data();
+            ASSERT_TRUE(delivered);
+            EXPECT_FALSE(delivered->onJob);
+            EXPECT_EQ(delivered->citySrc + delivered->cityDst + delivered->cargo, "");
+            EXPECT_EQ(delivered->plannedDistanceKm, 0);
+        }
         sim->close_input();
         EXPECT_EQ(sim->wait_for_exit(5s), 0);
     }

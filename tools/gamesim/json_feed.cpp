@@ -48,6 +48,17 @@ std::optional<std::string> apply_json_line(const std::string& line, FeedState& s
         if (!it->is_boolean()) return wrong_type("paused", "true oder false");
         paused = it->get<bool>();
     }
+    if (auto it = object.find("onJob"); it != object.end()) {
+        if (!it->is_boolean()) return wrong_type("onJob", "true oder false");
+        next.onJob = it->get<bool>();
+        // A job that ends (delivered or cancelled) takes its texts and planned distance with it at
+        // once, in every revision; fields the same line names are set after.
+        if (state.sample.onJob && !next.onJob) {
+            next.plannedDistanceKm = 0;
+            for (const auto& [name, field] : kTexts)
+                (next.*field).clear();
+        }
+    }
     if (auto it = object.find("game"); it != object.end()) {
         if (!it->is_number_integer()) return wrong_type("game", "eine ganze Zahl");
         next.game = it->is_number_unsigned()
@@ -60,10 +71,6 @@ std::optional<std::string> apply_json_line(const std::string& line, FeedState& s
             if (!it->is_number()) return wrong_type(name, "eine Zahl");
             next.*field = it->get<double>();
         }
-    }
-    if (auto it = object.find("onJob"); it != object.end()) {
-        if (!it->is_boolean()) return wrong_type("onJob", "true oder false");
-        next.onJob = it->get<bool>();
     }
     for (const auto& [name, field] : kTexts) {
         if (auto it = object.find(name); it != object.end()) {

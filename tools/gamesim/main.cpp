@@ -53,18 +53,7 @@ public:
     Block& operator=(const Block&) = delete;
 
     void write(const TelemetrySample& sample) {
-        TelemetrySample written = sample;
-        // From revision 13 on a finished job keeps its texts; only onJob goes.
-        if (revision_ >= 13) {
-            if (sample.onJob) {
-                last_job_ = sample;
-            } else if (sample.cityDst.empty() && last_job_) {
-                written.citySrc = last_job_->citySrc;
-                written.cityDst = last_job_->cityDst;
-                written.cargo = last_job_->cargo;
-            }
-        }
-        encode_telemetry_block(written, block_->bytes(), revision_);
+        encode_telemetry_block(sample, block_->bytes(), revision_);
         tick();
     }
 
@@ -87,7 +76,6 @@ private:
 
     std::unique_ptr<platform::SharedMemoryBlock> block_;
     std::uint32_t revision_;
-    std::optional<TelemetrySample> last_job_;
     PluginClock clock_;
     // The clocks start above 0: a plugin's first frame has already been counted when it publishes.
     Clock::time_point last_frame_ = Clock::now() - std::chrono::milliseconds(16);
