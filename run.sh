@@ -4,8 +4,13 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 
-./scripts/install-deps.sh
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF >/dev/null
+./scripts/install-deps.sh run
+echo "Richte den Build in build/ ein (CMake) …"
+if ! configure_log=$(cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release -DTRELVIK_BUILD_TESTS=OFF 2>&1); then
+    echo "$configure_log" >&2
+    exit 1
+fi
+echo "Baue das Programm, den Spielsimulator und das Referenzportal (beim ersten Mal auf 2 Kernen einige Minuten) …"
 cmake --build build
 
 port=8765
@@ -60,6 +65,7 @@ Erster Start: das Programm fragt nach drei Ordnern. Für die Demo wählen:
 
 EOF
 fi
+echo "Starte Trelvik Telemetrie …"
 build/bin/trelvik-telemetrie &
 pids+=($!)
 wait "${pids[-1]}"
