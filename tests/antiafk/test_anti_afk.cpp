@@ -21,6 +21,7 @@
 #include "platform/error.h"
 #include "platform/keyboard_synth.h"
 #include "support/test_home.h"
+#include "support/x11_desktop.h"
 
 namespace trelvik {
 namespace {
@@ -198,6 +199,22 @@ TEST_F(AntiAfkTest, FailedKeyEndsTheSendAndTheIntervalRuns) {
         tick_at(1'000'120);
         EXPECT_EQ(sent_lines().back(), "[INFO] Anti-AFK Text gesendet: /p hallo");
     }
+}
+
+// Another program took the clipboard while the chat opened: Ctrl+V would paste its text (the
+// user's own), so the send ends there.
+TEST_F(AntiAfkTest, ClipboardTakenBeforeThePasteEndsTheSend) {
+    test::Desktop other_program;
+    ASSERT_TRUE(other_program.open());
+    afk.toggle_afk();
+    afk.tick(true);
+    ASSERT_EQ(keys.typed, std::vector<std::string>{"y"});
+    ASSERT_TRUE(other_program.take_clipboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !afk.sending(); }, 5000));
+    EXPECT_EQ(keys.typed, std::vector<std::string>{"y"});
+    EXPECT_EQ(sent_lines(),
+              std::vector<std::string>{"[WARNUNG] Fehler beim Anti-AFK senden: Ein anderes Programm "
+                                       "hat die Zwischenablage vor dem Einfügen übernommen"});
 }
 
 TEST_F(AntiAfkTest, IntervalRules) {
