@@ -19,6 +19,7 @@ if [ "${1:-}" != run ]; then
     packages+=(
         # tests
         openssl libgtest-dev libgmock-dev xvfb xauth dbus dbus-bin gnome-keyring libglib2.0-bin
+        python3-tk python3-gi gir1.2-gtk-3.0 libsdl2-dev  # windows of other toolkits that Anti-AFK types into
         g++-mingw-w64-x86-64-posix trayer
         # Windows stage (scripts/test-windows.sh): the cross-built program and its tests under Wine
         wine wine64 unzip

@@ -33,8 +33,13 @@ trelvik_test(test_telemetry LIBS trelvik_telemetry SOURCES
 target_compile_definitions(test_telemetry PRIVATE TRELVIK_GAMESIM_NAME="$<TARGET_FILE_NAME:trelvik-gamesim>")
 add_dependencies(test_telemetry trelvik-gamesim)
 
-# SendInput into a focused window and the low-level keyboard hook behind the Anti-AFK hotkey.
-trelvik_test(test_antiafk MAIN ui LIBS Qt6::Test SOURCES antiafk/test_hotkey_listener.cpp)
+# SendInput into a focused window and the low-level keyboard hook behind the Anti-AFK hotkey; the
+# Anti-AFK send into an edit control of another program.
+add_executable(afk_edit_peer antiafk/peers/edit_peer.cpp)
+trelvik_test(test_antiafk MAIN ui LIBS Qt6::Test SOURCES
+    antiafk/afk_peers_windows.cpp antiafk/test_afk_peers.cpp antiafk/test_hotkey_listener.cpp)
+target_compile_definitions(test_antiafk PRIVATE TRELVIK_AFK_EDIT_PEER="$<TARGET_FILE_NAME:afk_edit_peer>")
+add_dependencies(test_antiafk afk_edit_peer)
 # Keys go to the one desktop: never beside another test that types or looks.
 set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
 

@@ -1,15 +1,10 @@
 #include "antiafk/anti_afk.h"
 
-#include <QClipboard>
-#include <QGuiApplication>
-#include <QString>
-
 #include <chrono>
-#include <exception>
 #include <utility>
 
 #include "antiafk/afk_dialog.h"
-#include "antiafk/afk_keystrokes.h"
+#include "antiafk/afk_sequence.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
 #include "platform/keyboard_synth.h"
@@ -40,6 +35,10 @@ AntiAfk::AntiAfk(std::string afk_text, double afk_interval, std::string afk_hotk
     if (!seams_.wall_clock) seams_.wall_clock = system_wall_clock;
 }
 
+AntiAfk::AntiAfk(AntiAfk&&) noexcept = default;
+AntiAfk& AntiAfk::operator=(AntiAfk&&) noexcept = default;
+AntiAfk::~AntiAfk() = default;
+
 AntiAfk AntiAfk::from_config(const Json& config) {
     return from_config(config, Seams{});
 }
@@ -58,17 +57,26 @@ void AntiAfk::toggle_afk() {
 }
 
 void AntiAfk::send_afk_if_needed() {
+    if (sending()) return;
     const double now = seams_.wall_clock();
     if (now - last_afk_time_ < afk_interval_ * 60) return;
     // Set first, so that a failed attempt also waits a whole interval.
     last_afk_time_ = now;
-    try {
-        QGuiApplication::clipboard()->setText(QString::fromStdString(afk_text_));
-        type_afk_keystrokes(seams_.keyboard ? *seams_.keyboard : platform::keyboard_synth());
-        create_logger("[INFO] Anti-AFK Text gesendet: " + afk_text_);
-    } catch (const std::exception& e) {
-        create_logger(std::string("[WARNUNG] Fehler beim Anti-AFK senden: ") + e.what());
-    }
+    if (!sequence_)
+        sequence_ =
+            std::make_unique<AfkSequence>(seams_.keyboard ? *seams_.keyboard : platform::keyboard_synth());
+    // The report names the text that went out, whatever the settings are by then.
+    sequence_->start(afk_text_, [text = afk_text_](const std::string* failure) {
+        if (failure) {
+            create_logger("[WARNUNG] Fehler beim Anti-AFK senden: " + *failure);
+        } else {
+            create_logger("[INFO] Anti-AFK Text gesendet: " + text);
+        }
+    });
+}
+
+bool AntiAfk::sending() const {
+    return sequence_ && sequence_->running();
 }
 
 void AntiAfk::tick(bool game_running) {

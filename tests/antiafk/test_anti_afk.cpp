@@ -11,16 +11,46 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 #include <string>
 #include <vector>
 
 #include "antiafk/afk_dialog.h"
 #include "core/app_paths.h"
+#include "platform/error.h"
+#include "platform/keyboard_synth.h"
 #include "support/test_home.h"
+#include "support/x11_desktop.h"
 
 namespace trelvik {
 namespace {
+
+// The keys as the window with the focus takes them: it reads the clipboard when it handles Ctrl+V,
+// on a later pass of the event loop, as a window that asks the clipboard's owner does. A key named
+// in `fails` cannot be typed.
+class WindowKeys : public platform::KeyboardSynth {
+public:
+    void combo(const std::vector<std::string>& keys) override {
+        std::string gesture;
+        for (const std::string& key : keys)
+            gesture += (gesture.empty() ? "" : "+") + key;
+        if (gesture == fails) throw Error("Taste " + gesture + " geht nicht");
+        typed.push_back(gesture);
+        if (gesture == "ctrl+v" && reads_clipboard) {
+            QTimer::singleShot(0, &context_, [this] {
+                typed.push_back("eingefügt: " + QGuiApplication::clipboard()->text().toStdString());
+            });
+        }
+    }
+
+    std::vector<std::string> typed;
+    bool reads_clipboard = true;
+    std::string fails;
+
+private:
+    QObject context_;
+};
 
 class AntiAfkTest : public test::TestHome {
 protected:
@@ -30,8 +60,16 @@ protected:
         std::filesystem::remove(LOG_FILE);
     }
 
-    AntiAfk make(const Json& settings) {
-        return AntiAfk::from_config(settings, {[this] { return now; }, nullptr});
+    AntiAfk make(const Json& settings, platform::KeyboardSynth* keyboard) {
+        return AntiAfk::from_config(settings, {[this] { return now; }, keyboard});
+    }
+    AntiAfk make(const Json& settings) { return make(settings, &keys); }
+
+    // The update tick's turn at that time, and the send it may start until it is over.
+    void tick_at(double at, bool game_running = true) {
+        now = at;
+        afk.tick(game_running);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !afk.sending(); }, 5000));
     }
 
     std::vector<std::string> sent_lines() {
@@ -47,6 +85,7 @@ protected:
     Json config =
         Json{{"afk_text", "/p hallo"}, {"afk_interval", 2}, {"afk_hotkey", "<"}, {"unbekannt", {{"a", 1}}}};
     double now = 1'000'000;
+    WindowKeys keys;
     AntiAfk afk = make(config);
     QWidget window;  // the dialogs' parent
 };
@@ -83,6 +122,7 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
     game.setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return game.hasFocus(); }, 3000));
 
+    afk = make(config, nullptr);
     afk.toggle_afk();
     afk.send_afk_if_needed();
     ASSERT_TRUE(QTest::qWaitFor([&] { return enter.count() == 1; }, 3000)) << enter.count();
@@ -91,12 +131,95 @@ TEST_F(AntiAfkTest, SenderTypesIntoTheFocusedWindow) {
     EXPECT_EQ(sent_lines(), std::vector<std::string>{"[INFO] Anti-AFK Text gesendet: /p hallo"});
 }
 
+// The send goes on from the event loop; Enter waits for the window to take the text, or for a while
+// when nobody asks for it. A turn during the send starts nothing and leaves the interval alone.
+TEST_F(AntiAfkTest, SendRunsOnTheEventLoopAndEnterFollowsTheHandOver) {
+    struct Case {
+        const char* name;
+        const char* text;
+        bool window_reads_clipboard;
+        std::vector<std::string> typed;
+    };
+    const Case cases[] = {
+        {"the window reads the clipboard", "/p hallo", true, {"y", "ctrl+v", "eingefügt: /p hallo", "enter"}},
+        {"nobody asks for the text", "/p hallo", false, {"y", "ctrl+v", "enter"}},
+        {"an empty text", "", true, {"y", "ctrl+v", "eingefügt: ", "enter"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(LOG_FILE);
+        keys.typed.clear();
+        keys.reads_clipboard = c.window_reads_clipboard;
+        now = 1'000'000;
+        Json settings = config;
+        settings["afk_text"] = c.text;
+        afk = make(settings);
+        afk.toggle_afk();
+        afk.tick(true);
+        EXPECT_EQ(keys.typed, std::vector<std::string>{"y"});
+        EXPECT_TRUE(afk.sending());
+        now += 3600;
+        afk.tick(true);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !afk.sending(); }, 5000));
+        EXPECT_EQ(keys.typed, c.typed);
+        EXPECT_EQ(sent_lines(),
+                  std::vector<std::string>{std::string("[INFO] Anti-AFK Text gesendet: ") + c.text});
+
+        tick_at(now);
+        EXPECT_EQ(sent_lines().size(), 2u) << "the turn during the send moved the interval";
+    }
+}
+
+// A key that cannot be typed ends the send there; the next attempt comes a whole interval later.
+TEST_F(AntiAfkTest, FailedKeyEndsTheSendAndTheIntervalRuns) {
+    struct Case {
+        const char* fails;
+        std::vector<std::string> typed;
+    };
+    const Case cases[] = {
+        {"y", {}},
+        {"ctrl+v", {"y"}},
+        {"enter", {"y", "ctrl+v", "eingefügt: /p hallo"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.fails);
+        std::filesystem::remove(LOG_FILE);
+        keys.typed.clear();
+        keys.fails = c.fails;
+        afk = make(config);
+        afk.toggle_afk();
+        tick_at(1'000'000);
+        EXPECT_EQ(keys.typed, c.typed);
+        EXPECT_EQ(sent_lines(),
+                  std::vector<std::string>{std::string("[WARNUNG] Fehler beim Anti-AFK senden: Taste ") +
+                                           c.fails + " geht nicht"});
+        keys.fails.clear();
+        tick_at(1'000'119);
+        EXPECT_EQ(sent_lines().size(), 1u);
+        tick_at(1'000'120);
+        EXPECT_EQ(sent_lines().back(), "[INFO] Anti-AFK Text gesendet: /p hallo");
+    }
+}
+
+// Another program took the clipboard while the chat opened: Ctrl+V would paste its text (the
+// user's own), so the send ends there.
+TEST_F(AntiAfkTest, ClipboardTakenBeforeThePasteEndsTheSend) {
+    test::Desktop other_program;
+    ASSERT_TRUE(other_program.open());
+    afk.toggle_afk();
+    afk.tick(true);
+    ASSERT_EQ(keys.typed, std::vector<std::string>{"y"});
+    ASSERT_TRUE(other_program.take_clipboard());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !afk.sending(); }, 5000));
+    EXPECT_EQ(keys.typed, std::vector<std::string>{"y"});
+    EXPECT_EQ(sent_lines(),
+              std::vector<std::string>{"[WARNUNG] Fehler beim Anti-AFK senden: Ein anderes Programm "
+                                       "hat die Zwischenablage vor dem Einfügen übernommen"});
+}
+
 TEST_F(AntiAfkTest, IntervalRules) {
     afk.toggle_afk();
-    auto tick = [&](double at, bool game_running = true) {
-        now = at;
-        afk.tick(game_running);
-    };
+    auto tick = [&](double at, bool game_running = true) { tick_at(at, game_running); };
     tick(1'000'000);  // first eligible tick sends at once
     tick(1'000'119);  // interval of 2 minutes not over
     tick(1'000'120);  // over
@@ -121,10 +244,8 @@ TEST_F(AntiAfkTest, HalfAMinuteFromTheConfigurationIsThirtySeconds) {
     config["afk_interval"] = 0.5;
     afk = make(config);
     afk.toggle_afk();
-    for (double at : {1'000'000.0, 1'000'029.9, 1'000'030.0}) {
-        now = at;
-        afk.tick(true);
-    }
+    for (double at : {1'000'000.0, 1'000'029.9, 1'000'030.0})
+        tick_at(at);
     EXPECT_EQ(sent_lines().size(), 2u);
 }
 

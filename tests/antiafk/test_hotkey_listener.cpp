@@ -16,7 +16,7 @@
 #include <string>
 
 #include "antiafk/afk_dialog.h"
-#include "antiafk/afk_keystrokes.h"
+#include "antiafk/afk_sequence.h"
 #include "antiafk/hotkey.h"
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"
@@ -115,7 +115,9 @@ TEST_F(HotkeyListenerTest, SendersOwnKeystrokesNeverFireTheUsersDo) {
         SCOPED_TRACE(c.hotkey);
         auto listener = listen(c.hotkey);
         ASSERT_NE(listener, nullptr);
-        type_afk_keystrokes(platform::keyboard_synth());
+        platform::keyboard_synth().tap(AFK_CHAT_KEY);
+        platform::keyboard_synth().combo(AFK_PASTE_KEYS);
+        platform::keyboard_synth().tap(AFK_SEND_KEY);
         ASSERT_TRUE(settle());
         EXPECT_EQ(posted(), 0u) << "the sender's own keys fired the hotkey";
         user.type(c.user_keys);

@@ -1,4 +1,3 @@
-#include "antiafk/afk_keystrokes.h"
 #include "antiafk/hotkey.h"
 #include "antiafk/hotkey_listener.h"
 #include "core/ui_dispatch.h"

@@ -12,7 +12,9 @@ Desktop::Desktop() {
 }
 
 Desktop::~Desktop() {
-    if (display_) XCloseDisplay(display_);
+    if (!display_) return;
+    if (own_window_) XDestroyWindow(display_, own_window_);
+    XCloseDisplay(display_);
 }
 
 std::string Desktop::title(Window window) {
@@ -217,6 +219,43 @@ unsigned long Desktop::pixel(Window window, int x, int y) {
     const unsigned long value = XGetPixel(image, 0, 0);
     XDestroyImage(image);
     return value;
+}
+
+Window Desktop::own_window() {
+    if (!own_window_) {
+        own_window_ = XCreateSimpleWindow(display_, root_, 0, 0, 1, 1, 0, 0, 0);
+        XSelectInput(display_, own_window_, PropertyChangeMask);
+    }
+    return own_window_;
+}
+
+Time Desktop::server_time() {
+    // A property change is answered with an event that carries the server's time.
+    const Window window = own_window();
+    const Atom stamp = atom("TRELVIK_TEST_TIME");
+    XChangeProperty(display_, window, stamp, XA_STRING, 8, PropModeReplace, nullptr, 0);
+    XEvent event;
+    struct Match {
+        Window window;
+        Atom property;
+    } match{window, stamp};
+    XIfEvent(
+        display_, &event,
+        [](Display*, XEvent* candidate, XPointer wanted) {
+            const auto* m = reinterpret_cast<const Match*>(wanted);
+            return candidate->type == PropertyNotify && candidate->xproperty.window == m->window &&
+                           candidate->xproperty.atom == m->property
+                       ? True
+                       : False;
+        },
+        reinterpret_cast<XPointer>(&match));
+    return event.xproperty.time;
+}
+
+bool Desktop::take_clipboard() {
+    const Atom clipboard = atom("CLIPBOARD");
+    XSetSelectionOwner(display_, clipboard, own_window(), CurrentTime);
+    return XGetSelectionOwner(display_, clipboard) == own_window_;
 }
 
 }  // namespace trelvik::test

@@ -86,11 +86,21 @@ public:
 
     unsigned long pixel(Window window, int x, int y);
 
+    // The X server's clock, as another program's event would carry it.
+    Time server_time();
+
+    // What another program's copy does: its window owns the clipboard from the server's time now.
+    // True when the server agreed.
+    bool take_clipboard();
+
 private:
     Atom atom(const std::string& name) { return XInternAtom(display_, name.c_str(), False); }
+    // A window of the desktop's own, never shown, made on first use.
+    Window own_window();
 
     Display* display_ = nullptr;
     Window root_ = 0;
+    Window own_window_ = 0;
     bool iconify_seen_ = false;
 };
 

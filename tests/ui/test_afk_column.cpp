@@ -89,6 +89,8 @@ TEST_F(AfkColumnTest, TickSendsOnlyWhileTheGameRuns) {
     state.running = true;
     manager.publish(std::move(state));
     window->update_ui_loop();
+    // The send goes on from the event loop; its line comes at its end.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !parts->anti_afk.sending(); }, 5000));
     EXPECT_EQ(sent_lines(), std::vector<std::string>{"[INFO] Anti-AFK Text gesendet: /p hallo"});
     window->set_telemetry_manager(nullptr);
 }
