@@ -42,7 +42,7 @@ void AfkSequence::start(const std::string& text, Done done) {
     // Pasting whatever the clipboard held instead (the user's own text) into a chat is worse
     // than sending nothing.
     if (!clipboard_holds_our_text()) {
-        const std::string failure = "Die Zwischenablage hat den Text nicht übernommen";
+        const std::string failure = "Zwischenablage nicht gesetzt";
         finish(&failure);
         return;
     }
