@@ -38,6 +38,9 @@ trelvik_test(test_antiafk MAIN ui LIBS Qt6::Test SOURCES antiafk/test_hotkey_lis
 # Keys go to the one desktop: never beside another test that types or looks.
 set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
 
+# The one-copy guard's lock and channel: a named pipe, a lock in the user's temporary folder.
+trelvik_test(test_single_instance MAIN ui LIBS Qt6::Network Qt6::Test SOURCES ui/test_single_instance.cpp)
+
 # UTF-8 and UTF-16 at the Win32 boundary.
 trelvik_test(test_wide_text SOURCES platform/test_wide_text.cpp)
 
