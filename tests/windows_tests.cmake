@@ -11,6 +11,10 @@ target_link_libraries(discord_peer PRIVATE trelvik_test_support)
 add_executable(link_target support/link_target_main.cpp)
 target_link_libraries(link_target PRIVATE ole32 uuid shell32)
 
+# What the installer's pages and boxes show, for the same round trip.
+add_executable(window_texts support/window_texts_main.cpp)
+target_link_libraries(window_texts PRIVATE user32 shell32)
+
 
 # Windows credential manager: write, read, replace, missing, and the key's move out of the file.
 trelvik_test(test_credentials SOURCES platform/test_credential_store.cpp)
