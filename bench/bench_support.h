@@ -16,7 +16,9 @@ using Clock = std::chrono::steady_clock;
 // Answers nothing and shows nothing, so that no dialog blocks a measurement.
 class SilentPrompts final : public Prompts {
 public:
-    std::optional<std::string> choose_folder(const std::string&) override { return std::nullopt; }
+    std::optional<std::string> choose_folder(const std::string&, const std::filesystem::path&) override {
+        return std::nullopt;
+    }
     std::optional<std::string> choose_save_file(const std::string&, const std::string&, const std::string&,
                                                 const std::string&) override {
         return std::nullopt;

@@ -41,6 +41,14 @@ std::optional<int> hand_over_to_running_copy(trelvik::SingleInstance& instance, 
     return 1;
 }
 
+// Background threads are never joined: the process ends at once, without destructors, so the
+// lock goes first.
+[[noreturn]] void end_process(trelvik::SingleInstance& instance, int exit_code) {
+    instance.release();
+    std::fflush(stdout);
+    std::_Exit(exit_code);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -63,7 +71,8 @@ int main(int argc, char** argv) {
     presence.start_discord_rpc();
     trelvik::check_user(prompts);
 
-    trelvik::App run(context, std::move(*startup_config), prompts, presence);
+    trelvik::App run(context, std::move(*startup_config), prompts, presence,
+                     {.exit_process = [&instance](int code) { end_process(instance, code); }});
     trelvik::TelemetryUI& window = run.window();
     instance.on_requests([&window] { window.show_for_second_start(); },
                          [&window] {
@@ -74,8 +83,5 @@ int main(int argc, char** argv) {
     // The start-up's passing work (the checks, the first upload, the Discord and TLS handshakes) is
     // over by then; what it freed goes back to the system.
     QTimer::singleShot(std::chrono::seconds(15), [] { trelvik::platform::release_unused_memory(); });
-    int exit_code = QApplication::exec();
-    // Background threads are never joined: the process ends at once.
-    std::fflush(stdout);
-    std::_Exit(exit_code);
+    end_process(instance, QApplication::exec());
 }

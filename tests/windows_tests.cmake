@@ -11,6 +11,10 @@ target_link_libraries(discord_peer PRIVATE trelvik_test_support)
 add_executable(link_target support/link_target_main.cpp)
 target_link_libraries(link_target PRIVATE ole32 uuid shell32)
 
+# What the installer's pages and boxes show, for the same round trip.
+add_executable(window_texts support/window_texts_main.cpp)
+target_link_libraries(window_texts PRIVATE user32 shell32)
+
 
 # Windows credential manager: write, read, replace, missing, and the key's move out of the file.
 trelvik_test(test_credentials SOURCES platform/test_credential_store.cpp)
@@ -42,6 +46,9 @@ target_compile_definitions(test_antiafk PRIVATE TRELVIK_AFK_EDIT_PEER="$<TARGET_
 add_dependencies(test_antiafk afk_edit_peer)
 # Keys go to the one desktop: never beside another test that types or looks.
 set_tests_properties(windows.test_antiafk PROPERTIES RUN_SERIAL TRUE)
+
+# The one-copy guard's lock and channel: a named pipe, a lock in the user's temporary folder.
+trelvik_test(test_single_instance MAIN ui LIBS Qt6::Network Qt6::Test SOURCES ui/test_single_instance.cpp)
 
 # UTF-8 and UTF-16 at the Win32 boundary.
 trelvik_test(test_wide_text SOURCES platform/test_wide_text.cpp)

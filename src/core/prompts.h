@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 
@@ -11,8 +12,9 @@ class Prompts {
 public:
     virtual ~Prompts() = default;
     // Choosers give paths as the user is shown them (shown_path), and nothing when the user cancels.
-    // A folder chooser.
-    virtual std::optional<std::string> choose_folder(const std::string& title) = 0;
+    // A folder chooser that opens in start_folder.
+    virtual std::optional<std::string> choose_folder(const std::string& title,
+                                                     const std::filesystem::path& start_folder) = 0;
     // A save-file chooser. The filter reads "Textdateien (*.txt)"; default_suffix ("txt") is added
     // to a typed name that has no suffix.
     virtual std::optional<std::string> choose_save_file(const std::string& title,

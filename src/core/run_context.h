@@ -46,6 +46,7 @@ public:
     // differs in one setting.
     Settings settings() const;
 
+    const std::filesystem::path& home() const { return home_; }
     const std::filesystem::path& app_folder() const { return app_folder_; }
     const std::filesystem::path& config_file() const { return config_file_; }
     const std::filesystem::path& logs_folder() const { return logs_folder_; }

@@ -4,6 +4,7 @@
 #include "core/constants.h"
 #include "core/logger.h"
 #include "core/numfmt.h"
+#include "core/start_folder.h"
 #include "core/steam.h"
 #include "platform/error.h"
 #include "platform/system.h"
@@ -17,16 +18,24 @@ std::optional<std::string> configured_steam_path(const Json& config) {
     return it->get<std::string>();
 }
 
+std::optional<std::string> ask_folder(const RunContext& run, Prompts& prompts, const Json& config,
+                                      GameFolder what, const std::string& title) {
+    return prompts.choose_folder(
+        title, chooser_start_folder(what, std::nullopt, configured_steam_path(config), run.home()));
+}
+
 // A folder the program cannot run without: cancelling shows the error box and ends the start.
-std::optional<std::string> ask_required_folder(Prompts& prompts, const std::string& title,
+std::optional<std::string> ask_required_folder(const RunContext& run, Prompts& prompts, const Json& config,
+                                               GameFolder what, const std::string& title,
                                                const std::string& cancel_text) {
-    auto folder = prompts.choose_folder(title);
+    auto folder = ask_folder(run, prompts, config, what, title);
     if (!folder) prompts.show_error("Fehler", cancel_text);
     return folder;
 }
 
 bool ask_steam_folder(RunContext& run, Prompts& prompts, Json& config) {
-    auto folder = ask_required_folder(prompts, "Steam Ordner auswählen", "Kein Steam-Ordner ausgewählt!");
+    auto folder = ask_required_folder(run, prompts, config, GameFolder::steam, "Steam Ordner auswählen",
+                                      "Kein Steam-Ordner ausgewählt!");
     if (!folder) return false;
     config["steam_path"] = *folder;
     SteamAccount account = get_steam_data(*folder);
@@ -37,17 +46,19 @@ bool ask_steam_folder(RunContext& run, Prompts& prompts, Json& config) {
     return true;
 }
 
-bool ask_ets2_folder(Prompts& prompts, Json& config) {
+bool ask_ets2_folder(const RunContext& run, Prompts& prompts, Json& config) {
     auto folder =
-        ask_required_folder(prompts, "Euro Truck Simulator Ordner auswählen", "Kein ETS2 Ordner ausgewählt!");
+        ask_required_folder(run, prompts, config, GameFolder::ets2, "Euro Truck Simulator Ordner auswählen",
+                            "Kein ETS2 Ordner ausgewählt!");
     if (!folder) return false;
     config["ets2_path"] = *folder;
     save_config(config);
     return true;
 }
 
-void ask_ats_folder(Prompts& prompts, Json& config) {
-    auto folder = prompts.choose_folder("American Truck Simulator Ordner auswählen");
+void ask_ats_folder(const RunContext& run, Prompts& prompts, Json& config) {
+    auto folder =
+        ask_folder(run, prompts, config, GameFolder::ats, "American Truck Simulator Ordner auswählen");
     config["ats_path"] = folder ? *folder : "notset";
     save_config(config);
 }
@@ -88,8 +99,8 @@ std::optional<Json> run_start_sequence(RunContext& run, Prompts& prompts) {
     run.take_configured_steam_id(config);
 
     if (is_empty_value(config, "steam_path") && !ask_steam_folder(run, prompts, config)) return std::nullopt;
-    if (is_empty_value(config, "ets2_path") && !ask_ets2_folder(prompts, config)) return std::nullopt;
-    if (is_empty_value(config, "ats_path")) ask_ats_folder(prompts, config);
+    if (is_empty_value(config, "ets2_path") && !ask_ets2_folder(run, prompts, config)) return std::nullopt;
+    if (is_empty_value(config, "ats_path")) ask_ats_folder(run, prompts, config);
     if (is_empty_value(config, "afk_text")) {
         config["afk_text"] = "/p";
         config["afk_interval"] = 5;

@@ -5,11 +5,16 @@
 #include <optional>
 #include <string>
 #include <system_error>
+#include <vector>
 
 namespace trelvik::platform {
 
 // The user's home folder (the user profile folder on Windows).
 std::filesystem::path home_folder();
+
+// Where Steam puts itself by default on this system, most likely first; whether they exist is the
+// caller's concern.
+std::vector<std::filesystem::path> usual_steam_folders(const std::filesystem::path& home);
 
 // Full path of the running program.
 std::filesystem::path executable_path();

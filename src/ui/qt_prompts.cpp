@@ -24,8 +24,10 @@ QString save_folder() {
 
 }  // namespace
 
-std::optional<std::string> QtPrompts::choose_folder(const std::string& title) {
-    QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title), QString(),
+std::optional<std::string> QtPrompts::choose_folder(const std::string& title,
+                                                    const std::filesystem::path& start_folder) {
+    QString folder = QFileDialog::getExistingDirectory(nullptr, QString::fromStdString(title),
+                                                       QString::fromStdString(path_to_utf8(start_folder)),
                                                        QFileDialog::ShowDirsOnly);
     if (folder.isEmpty()) return std::nullopt;
     return shown_path(path_from_utf8(folder.toStdString()));

@@ -7,10 +7,13 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include <algorithm>
 #include <array>
 
 #include "core/app_paths.h"
 #include "core/numfmt.h"
+#include "core/run_context.h"
+#include "core/start_folder.h"
 #include "ui/qt_text.h"
 #include "ui/theme.h"
 
@@ -20,12 +23,13 @@ namespace {
 struct PathRow {
     const char* key;
     const char* label;
+    GameFolder folder;
 };
 
 constexpr std::array<PathRow, 3> kRows{{
-    {"steam_path", "Steam Pfad:"},
-    {"ets2_path", "ETS2 Pfad:"},
-    {"ats_path", "ATS Pfad:"},
+    {"steam_path", "Steam Pfad:", GameFolder::steam},
+    {"ets2_path", "ETS2 Pfad:", GameFolder::ets2},
+    {"ats_path", "ATS Pfad:", GameFolder::ats},
 }};
 
 // Rows 0 and 1 stay empty; the paths start on row 2.
@@ -111,7 +115,13 @@ std::function<void()> SettingsDialog::make_browse(const std::string& key) {
 }
 
 void SettingsDialog::browse_path(const std::string& key) {
-    if (auto folder = prompts_.choose_folder("")) path_entries.at(key)->setText(q(*folder));
+    const auto row = std::find_if(kRows.begin(), kRows.end(), [&](const PathRow& r) { return r.key == key; });
+    if (row == kRows.end()) return;
+    // The chooser opens where the row's folder is, or where the Steam row's entry points.
+    const auto start = chooser_start_folder(row->folder, path_entries.at(key)->text().toStdString(),
+                                            path_entries.at("steam_path")->text().toStdString(),
+                                            RunContext::current().home());
+    if (auto folder = prompts_.choose_folder("", start)) path_entries.at(key)->setText(q(*folder));
 }
 
 void SettingsDialog::apply() {

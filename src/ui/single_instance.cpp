@@ -1,6 +1,7 @@
 #include "ui/single_instance.h"
 
 #include <QByteArray>
+#include <QCoreApplication>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
@@ -22,6 +23,9 @@ namespace {
 constexpr char kShowRequest[] = "zeigen\n";
 constexpr char kQuitRequest[] = "beenden\n";
 constexpr char kOkAnswer[] = "ok\n";
+// A quit asked for while the program is still starting, maybe with a folder chooser or a message
+// box open: the user has to finish that first.
+constexpr char kStartingAnswer[] = "startet\n";
 constexpr qint64 kMaxLine = 64;
 // A peer that connects and says nothing is not waited for longer.
 constexpr int kIdlePeerMs = 5000;
@@ -51,12 +55,18 @@ void serve(QLocalServer* server, QLocalSocket* peer,
         // Looked at on this thread only, where the peer lives and dies.
         const QPointer<QLocalSocket> guarded(peer);
         if (request == kQuitRequest) {
+            if (!handler->ready) {
+                // Left to the asker to close: a pipe that this side closes loses what the asker
+                // has not read yet, and the installer looks for its answer only now and then.
+                peer->write(kStartingAnswer);
+                peer->flush();
+                return;
+            }
             // Answered first: the asker waits for the process to end, which may come before a
             // later answer is out.
             peer->write(kOkAnswer);
             peer->flush();
-            handler->quit_asked = true;
-            SingleInstance::Handler::quit_when_ready(handler);
+            if (!handler->quit_posted.exchange(true)) post_to_ui([handler] { handler->quit(); });
             return;
         }
         if (request != kShowRequest) {
@@ -111,6 +121,13 @@ SingleInstance::Start SingleInstance::start(std::chrono::milliseconds bound) {
             problem_ = "Sperrdatei " + shown_path(place_->lock_file) + " nicht anlegbar";
             return Start::running;
         }
+        // Qt takes a lock naming a running process of this program for a live one, this process
+        // too: an earlier process that had this ID left it. The removal fails while a holder still
+        // has the file open, so a live lock stays.
+        qint64 owner = 0;
+        if (lock_->getLockInfo(&owner, nullptr, nullptr) && owner == QCoreApplication::applicationPid() &&
+            lock_->removeStaleLockFile())
+            continue;
         if (ask_running_copy(deadline)) return Start::handed_over;
         const int left = remaining_ms(deadline);
         if (left == 0) return Start::not_answering;
@@ -167,13 +184,14 @@ void SingleInstance::on_requests(std::function<void()> show, std::function<void(
     handler_->show = std::move(show);
     handler_->quit = std::move(quit);
     handler_->ready = true;
-    // A request to quit that came while the program was still starting.
-    Handler::quit_when_ready(handler_);
 }
 
-void SingleInstance::Handler::quit_when_ready(const std::shared_ptr<Handler>& handler) {
-    if (!handler->ready || !handler->quit_asked || handler->quit_posted.exchange(true)) return;
-    post_to_ui([handler] { handler->quit(); });
+void SingleInstance::release() {
+    if (!lock_ || !lock_->isLocked()) return;
+    // The socket's name goes while the lock still keeps every later start from listening there;
+    // the channel itself stays open until the process ends.
+    QLocalServer::removeServer(channel_);
+    lock_->unlock();
 }
 
 }  // namespace trelvik

@@ -40,9 +40,14 @@ public:
 
     // `show` runs on the UI thread for every later start's request, which is answered once it has
     // run; `quit` runs there after a request to quit has been answered. Before they are set, a show
-    // request is answered at once and nothing more, and a quit request is kept for `quit`. Set once,
-    // on the UI thread.
+    // request is answered at once and nothing more, and a quit request is refused at once: nothing
+    // is kept for later, when whoever asked has long stopped waiting. Set once, on the UI thread.
     void on_requests(std::function<void()> show, std::function<void()> quit);
+
+    // Gives the lock (and on Linux the socket's name) up, for a quit that ends the process without
+    // running destructors: a lock left behind names this process, whose ID the system may give the
+    // next start. Only on the thread that called start().
+    void release();
 
     // Why this copy runs unguarded or cannot be reached, for the log once it exists; empty when all is well.
     const std::string& problem() const { return problem_; }
@@ -52,11 +57,7 @@ public:
         std::function<void()> show;  // read on the UI thread only
         std::function<void()> quit;  // read on the UI thread only
         std::atomic<bool> ready{false};
-        std::atomic<bool> quit_asked{false};
         std::atomic<bool> quit_posted{false};
-
-        // From either thread: hands `quit` to the UI thread once, when both it and a request are there.
-        static void quit_when_ready(const std::shared_ptr<Handler>& handler);
     };
 
 private:

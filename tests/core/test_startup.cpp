@@ -71,6 +71,19 @@ TEST_F(StartSequenceTest, FirstRunAsksForTheThreeFoldersThenWritesTheBanner) {
     EXPECT_EQ(STEAM_ID(), Json("76561198000000042"));
 }
 
+// The choosers open in the usual Steam folder and in the games' folders below the Steam folder the
+// user chose, or the usual one's: not in the working folder, which may be the program's own.
+TEST_F(StartSequenceTest, ChoosersOpenInTheSteamAndGameFolders) {
+    const auto usual_steam = home / ".local" / "share" / "Steam";
+    const auto ats = usual_steam / "steamapps" / "common" / "American Truck Simulator";
+    const auto ets2 = home / "Steam" / "steamapps" / "common" / "Euro Truck Simulator 2";
+    std::filesystem::create_directories(ats);
+    std::filesystem::create_directories(ets2);
+    ScriptedPrompts prompts({steam, "/spiele/ets2", std::nullopt});
+    ASSERT_TRUE(start(prompts));
+    EXPECT_EQ(prompts.start_folders, (std::vector<std::filesystem::path>{usual_steam, ets2, ats}));
+}
+
 TEST_F(StartSequenceTest, AnIdTheFileHeldStaysTheUploadIdWhenThePromptFindsAnother) {
     test::write_file(CONFIG_FILE, R"({"steam_id": "76561190000000001"})");
     ScriptedPrompts prompts({steam, "/spiele/ets2", "/spiele/ats"});

@@ -424,6 +424,8 @@ TEST_F(FirstStart, QuitFromTheMenuEndsTheProgram) {
         << "the menu \"Telemetrie\" does not open";
     s.desktop.click(window, 30, 39);
     EXPECT_EQ(s.wait_for_exit(), std::optional<int>(0)) << s.log_text();
+    // A lock left behind names this process's ID, which the system may give the next start.
+    EXPECT_FALSE(fs::exists(s.runtime_dir / "trelvik-telemetrie.lock"));
 }
 
 TEST_F(FirstStart, LogsTheStartInOrderAndNoError) {

@@ -286,6 +286,9 @@ TEST_F(SecondStart, QuitRequestOnTheChannelEndsTheRunningCopy) {
     EXPECT_EQ(lines[lines.size() - 2], "[INFO] Beenden auf Wunsch des Installationsprogramms") << log_text();
     EXPECT_EQ(lines.back(), "App wird komplett beendet");
     EXPECT_EQ(tray_icons().size(), 0u);
+    // Nothing left for the next start to mistake for a running copy.
+    EXPECT_FALSE(fs::exists(runtime / "trelvik-telemetrie.lock"));
+    EXPECT_FALSE(fs::exists(runtime / "trelvik-telemetrie.socket"));
 }
 
 }  // namespace

@@ -24,6 +24,7 @@
 
 #include "core/constants.h"
 #include "devportal/portal_server.h"
+#include "platform/keyboard_synth.h"
 #include "support/child_process.h"
 #include "support/eventually.h"
 #include "support/member_config.h"
@@ -170,6 +171,22 @@ protected:
 
     fs::path log_folder() const { return documents / "Trelvik Telemetrie" / "logs"; }
 
+    // The texts a window of that title shows, one control a line, as window_texts.exe reads them.
+    std::string texts(const std::string& title) {
+        const std::string out = "texts-" + std::to_string(++text_reads) + ".txt";
+        helper({(build / "bin" / "window_texts.exe").string(), title}, out)->wait_for_exit(60s);
+        return output(out);
+    }
+    bool shows(const std::string& title, const std::string& text) {
+        return texts(title).find(text) != std::string::npos;
+    }
+
+    // The one-copy guard's lock in the Wine user's temporary folder.
+    fs::path lock_file() const {
+        return fs::path(env("WINEPREFIX")) / "drive_c" / "users" / env("USER") / "Temp" /
+               "trelvik-telemetrie.lock";
+    }
+
     // The newest start's log: a start that failed and was tried again leaves its own behind.
     std::string log_text() const {
         std::error_code ec;
@@ -236,11 +253,38 @@ protected:
     // Clicks a button of the main window by its place in the window as the layout puts it.
     void click(Window window, int x, int y) { desktop.click(window, x, y); }
 
+    // The first start's folder chooser, answered as a driver does: the folder's path typed into its
+    // name field, or Escape. Wine's chooser has a title of its own; it is the program's largest window.
+    void choose_folder(const std::optional<fs::path>& folder) {
+        std::optional<Window> chooser;
+        ASSERT_TRUE(eventually(
+            [&] {
+                for (Window shown : desktop.shown_windows(kInstance)) {
+                    if (!chooser || desktop.box(shown).width > desktop.box(*chooser).width) chooser = shown;
+                }
+                return chooser.has_value();
+            },
+            60s))
+            << log_text();
+        // The name field, left of the file type and above the buttons.
+        const auto box = desktop.box(*chooser);
+        desktop.click(*chooser, box.width * 57 / 100, box.height - 41);
+        if (folder) {
+            for (char c : windows_path(*folder))
+                platform::keyboard_synth().tap(std::string(1, c));
+            platform::keyboard_synth().tap("enter");
+        } else {
+            platform::keyboard_synth().tap("esc");
+        }
+        ASSERT_TRUE(eventually([&] { return !desktop.viewable(*chooser); }, 20s)) << "the chooser stays open";
+    }
+
     test::Desktop desktop;
     fs::path build, work, program, documents;
     std::unique_ptr<devportal::PortalServer> portal;
     std::unique_ptr<test::ChildProcess> tray, discord, simulator, holder, program_run;
     int registry_queries = 0;
+    int text_reads = 0;
 };
 
 TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
@@ -260,6 +304,7 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
 
     // The start, the member check and the uploads, in the log of the Wine user's Documents folder.
     ASSERT_NO_FATAL_FAILURE(start_program(2));
+    EXPECT_TRUE(fs::exists(lock_file()));
     const auto lines = log();
     static const std::regex system_line(R"(Betriebssystem: Windows (\d+|\d+\.\d+|Vista) \(64bit\))");
     EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& line) {
@@ -415,6 +460,8 @@ TEST_F(WindowsEndToEnd, UnpackedZipRunsAgainstPortalGameAndDiscord) {
     desktop.click(*menu, box.width / 2, box.height * 3 / 4);
     EXPECT_EQ(program_run->wait_for_exit(20s), std::optional<int>(0)) << log_text();
     EXPECT_EQ(log().back(), "App wird komplett beendet");
+    // Wine gives a later process the ID this lock names.
+    EXPECT_FALSE(fs::exists(lock_file()));
 }
 
 // The portal names a newer version: the box comes while the main window is being built, the driver
@@ -586,7 +633,7 @@ TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls)
     EXPECT_EQ(registry_value(run_key, "Trelvik Telemetrie"), std::optional<std::string>(start_entry));
 
     // A copy that cannot quit yet, as while it asks for the Steam folder on a first start: the
-    // installer waits, gives up with its exit code and leaves the files as they were.
+    // installer is told so at once, gives up with its exit code and leaves the files as they were.
     const auto inode = [&] {
         struct stat info {};
         return ::stat(installed.c_str(), &info) == 0 ? info.st_ino : 0;
@@ -599,10 +646,49 @@ TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls)
         << output("first-start.txt");
     const auto first_inode = inode();
     const std::string reinstall_line = windows_path(installer) + " /S /D=" + windows_path(folder);
+    const auto asked = std::chrono::steady_clock::now();
     EXPECT_EQ(run_command_line(reinstall_line, "refused", 300s), std::optional<int>(2)) << output("refused.txt");
+    // Not after the 20 s it gives a copy that has promised to quit.
+    EXPECT_LT(std::chrono::steady_clock::now() - asked, 15s);
     EXPECT_EQ(inode(), first_inode);
     EXPECT_EQ(left_over(), std::vector<std::string>{});
-    EXPECT_FALSE(program_run->wait_for_exit(0ms));
+
+    // The same through the installer's pages, as a driver meets it: the folder of the installation as
+    // it was installed, the user addressed as on every page, and at "Installieren" the box that says
+    // what to do, below the line that says how long the installer waits.
+    auto pages = wine({installer.string()}, "pages.txt");
+    const std::string setup_title = "Installation von " + std::string(SCRIPT_NAME);
+    const auto setup = window(setup_title, 60s);
+    ASSERT_TRUE(setup) << output("pages.txt");
+    const auto go_on_to = [&](const std::string& shown) {
+        const auto at = desktop.box(*setup);
+        desktop.click(*setup, at.width - 136, at.height - 21);
+        return eventually([&] { return shows(setup_title, shown); }, 30s);
+    };
+    // The folder field, a line of its own: no backslash after the folder.
+    ASSERT_TRUE(go_on_to(windows_path(folder) + "\n")) << texts(setup_title);
+    ASSERT_TRUE(
+        go_on_to("Wählen Sie aus, was zusätzlich eingerichtet werden soll. Ein Eintrag im Startmenü wird "
+                 "immer angelegt."))
+        << texts(setup_title);
+    ASSERT_TRUE(
+        go_on_to("Schließen Sie die Auswahl im Fenster von Trelvik Telemetrie ab oder brechen Sie sie ab"))
+        << texts(setup_title);
+    EXPECT_TRUE(
+        shows(setup_title, "Trelvik Telemetrie wird gebeten, sich zu beenden (höchstens 25 Sekunden) …"))
+        << texts(setup_title);
+    pages->signal(SIGKILL);
+    ASSERT_TRUE(pages->wait_for_exit(20s));
+    EXPECT_EQ(inode(), first_inode);
+
+    // The driver finishes the folder choice: the copy starts and runs on, the request forgotten.
+    ASSERT_NO_FATAL_FAILURE(choose_folder(work / "steam"));
+    ASSERT_NO_FATAL_FAILURE(choose_folder(work / "ets2"));
+    ASSERT_NO_FATAL_FAILURE(choose_folder(std::nullopt));
+    ASSERT_TRUE(wait_for_line("[INFO] TelemetryManager gestartet", 60s)) << log_text();
+    std::this_thread::sleep_for(3s);
+    EXPECT_FALSE(program_run->wait_for_exit(0ms)) << log_text();
+    EXPECT_FALSE(logged("[INFO] Beenden auf Wunsch des Installationsprogramms")) << log_text();
     program_run->signal(SIGKILL);
     ASSERT_TRUE(program_run->wait_for_exit(20s));
     ASSERT_TRUE(eventually([&] { return desktop.shown_windows(kInstance).empty(); }, 20s));
@@ -614,12 +700,15 @@ TEST_F(WindowsEndToEnd, InstallerInstallsUpgradesTheRunningProgramAndUninstalls)
     program = target;
     ASSERT_NO_FATAL_FAILURE(start_program(1));
 
-    // The same version again over the running program: it is asked to quit, the files are new, the
-    // start entry stays although the second run did not ask for it.
+    // The same version again over the running program, the folder from the earlier installation: the
+    // program is asked to quit, the files are new, the start entry stays although the second run did
+    // not ask for it.
     const auto before = inode();
-    ASSERT_EQ(run_command_line(reinstall_line, "reinstall", 300s), std::optional<int>(0)) << output("reinstall.txt");
+    ASSERT_EQ(run_command_line(windows_path(installer) + " /S", "reinstall", 300s), std::optional<int>(0))
+        << output("reinstall.txt");
     EXPECT_EQ(program_run->wait_for_exit(30s), std::optional<int>(0)) << log_text();
     EXPECT_TRUE(logged("[INFO] Beenden auf Wunsch des Installationsprogramms")) << log_text();
+    EXPECT_FALSE(fs::exists(lock_file()));
     EXPECT_NE(inode(), before);
     EXPECT_EQ(left_over(), std::vector<std::string>{});
     EXPECT_EQ(registry_value(run_key, "Trelvik Telemetrie"), std::optional<std::string>(start_entry));

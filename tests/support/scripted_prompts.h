@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +22,12 @@ public:
     // Adds the answer to the next chooser that has none yet.
     void will_answer(std::optional<std::string> answer) { answers_.push_back(std::move(answer)); }
 
-    std::optional<std::string> choose_folder(const std::string& title) override { return next_answer(title); }
+    // The folder each chooser opened in goes to `start_folders`.
+    std::optional<std::string> choose_folder(const std::string& title,
+                                             const std::filesystem::path& start_folder) override {
+        start_folders.push_back(start_folder);
+        return next_answer(title);
+    }
     // Recorded in `asked` as "{title} | {initial_name} | {default_suffix} | {filter}".
     std::optional<std::string> choose_save_file(const std::string& title, const std::string& initial_name,
                                                 const std::string& default_suffix,
@@ -36,6 +42,7 @@ public:
     }
 
     std::vector<std::string> asked, shown;
+    std::vector<std::filesystem::path> start_folders;
 
 private:
     std::optional<std::string> next_answer(const std::string& title) {

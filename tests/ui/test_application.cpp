@@ -13,19 +13,14 @@
 #include <QTest>
 #include <QThread>
 
-#include <chrono>
 #include <filesystem>
-#include <future>
 #include <memory>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <unistd.h>
-
 #include "core/ui_dispatch.h"
 #include "support/test_home.h"
-#include "ui/single_instance.h"
 
 namespace trelvik {
 namespace {
@@ -103,32 +98,6 @@ TEST(UiDispatch, TasksRunOnTheUiThreadInOrderAndOnlyWhileTheirReceiverLives) {
     QCoreApplication::processEvents();
     EXPECT_EQ(ran, (std::vector<std::string>{"erste", "zweite", "empfangen"}));
     EXPECT_TRUE(on_ui_thread);
-}
-
-// The running copy answers a later start once its window has been shown on the UI thread.
-class SingleInstanceTest : public test::TestHome {
-protected:
-    platform::InstancePlace place() const {
-        return {home / "trelvik.lock", "trelvik-test-" + std::to_string(::getpid())};
-    }
-};
-
-TEST_F(SingleInstanceTest, ALaterStartIsAnsweredOnceTheWindowHasShown) {
-    SingleInstance running(place());
-    ASSERT_EQ(running.start(std::chrono::seconds(2)), SingleInstance::Start::running);
-    EXPECT_EQ(running.problem(), "");
-    bool shown_on_ui_thread = false;
-    running.on_requests([&] { shown_on_ui_thread = QThread::currentThread() == qApp->thread(); }, [] {});
-
-    // The later start waits for its answer; the UI thread must turn meanwhile to show the window.
-    auto later = std::async(std::launch::async, [&] {
-        SingleInstance second(place());
-        return second.start(std::chrono::seconds(5));
-    });
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return later.wait_for(std::chrono::seconds(0)) == std::future_status::ready; }, 10000));
-    EXPECT_EQ(later.get(), SingleInstance::Start::handed_over);
-    EXPECT_TRUE(shown_on_ui_thread);
 }
 
 }  // namespace

@@ -108,6 +108,26 @@ TEST_F(SettingsDialogTest, SaveWritesAllThreeKeys) {
     EXPECT_EQ(test::log_messages(), std::vector<std::string>{"[INFO] Config gespeichert"});
 }
 
+// Each row's chooser opens at its folder, else where the Steam row's entry points, as it stands.
+TEST_F(SettingsDialogTest, ChoosersOpenAtTheRowsFolderOrBelowTheSteamEntry) {
+    const auto steam = home / "Steam";
+    const auto common = steam / "steamapps" / "common";
+    std::filesystem::create_directories(common / "Euro Truck Simulator 2");
+    std::filesystem::create_directories(home / "Neu");
+    QPointer<QWidget> dialog = open(Json{{"steam_path", steam.string()}, {"ats_path", "notset"}});
+    auto* settings = static_cast<SettingsDialog*>(dialog.data());
+    for (const char* key : {"steam_path", "ets2_path", "ats_path"}) {
+        prompts.will_answer(std::nullopt);
+        QTest::mouseClick(settings->browse_buttons.at(key), Qt::LeftButton);
+    }
+    settings->path_entries.at("steam_path")->setText(QString::fromStdString((home / "Neu").string()));
+    prompts.will_answer(std::nullopt);
+    QTest::mouseClick(settings->browse_buttons.at("ets2_path"), Qt::LeftButton);
+    EXPECT_EQ(prompts.start_folders, (std::vector<std::filesystem::path>{
+                                         steam, common / "Euro Truck Simulator 2", common, home / "Neu"}));
+    settings->close();
+}
+
 TEST_F(SettingsDialogTest, CancelAndTheCloseControlWriteNothing) {
     const std::vector<std::pair<const char*, void (*)(SettingsDialog*)>> ways = {
         {"Abbrechen", [](SettingsDialog* d) { QTest::mouseClick(d->cancel_button, Qt::LeftButton); }},

@@ -30,6 +30,12 @@ std::filesystem::path home_folder() {
     return "/";
 }
 
+std::vector<std::filesystem::path> usual_steam_folders(const std::filesystem::path& home) {
+    // The first is the link Steam keeps to wherever it lives, the second where Debian's and
+    // Valve's own packages put it.
+    return {home / ".steam" / "steam", home / ".local" / "share" / "Steam"};
+}
+
 std::filesystem::path executable_path() {
     std::error_code ec;
     auto path = std::filesystem::read_symlink("/proc/self/exe", ec);

@@ -15,12 +15,30 @@
 
 namespace trelvik::platform {
 
-std::filesystem::path home_folder() {
-    PWSTR profile = nullptr;
+namespace {
+
+std::filesystem::path known_folder(const KNOWNFOLDERID& id) {
+    PWSTR folder = nullptr;
     std::filesystem::path result;
-    if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Profile, 0, nullptr, &profile))) result = profile;
-    CoTaskMemFree(profile);
+    if (SUCCEEDED(SHGetKnownFolderPath(id, 0, nullptr, &folder))) result = folder;
+    CoTaskMemFree(folder);
     return result;
+}
+
+}  // namespace
+
+std::filesystem::path home_folder() {
+    return known_folder(FOLDERID_Profile);
+}
+
+std::vector<std::filesystem::path> usual_steam_folders(const std::filesystem::path&) {
+    // Steam's installer offers the 32-bit programs' folder.
+    std::vector<std::filesystem::path> folders;
+    for (const KNOWNFOLDERID* id : {&FOLDERID_ProgramFilesX86, &FOLDERID_ProgramFiles}) {
+        const auto programs = known_folder(*id);
+        if (!programs.empty()) folders.push_back(programs / L"Steam");
+    }
+    return folders;
 }
 
 std::filesystem::path executable_path() {
