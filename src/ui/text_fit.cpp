@@ -1,0 +1,178 @@
+#include "ui/text_fit.h"
+
+#include <QEvent>
+#include <QFontInfo>
+#include <QFontMetrics>
+#include <QLabel>
+#include <QLayout>
+
+#include <algorithm>
+
+namespace trelvik {
+namespace {
+
+int widest(const QFontMetrics& metrics, const QStringList& lines) {
+    int width = 0;
+    for (const QString& line : lines)
+        width = std::max(width, needed_width(metrics, line));
+    return width;
+}
+
+// Fills each line as far as `width` allows. A word wider than that stands on a line of its own.
+QStringList greedy_lines(const QFontMetrics& metrics, const QStringList& words, int width) {
+    QStringList lines;
+    QString line;
+    for (const QString& word : words) {
+        QString longer = line.isEmpty() ? word : line + ' ' + word;
+        if (!line.isEmpty() && needed_width(metrics, longer) > width) {
+            lines << line;
+            line = word;
+        } else {
+            line = std::move(longer);
+        }
+    }
+    lines << line;
+    return lines;
+}
+
+QString elided_middle(const QFontMetrics& metrics, const QString& text, int room) {
+    // elidedText measures advances only; ink past the ends may need a pixel more.
+    for (int width = room; width > 0; --width) {
+        QString elided = metrics.elidedText(text, Qt::ElideMiddle, width);
+        if (needed_width(metrics, elided) <= room) return elided;
+    }
+    return QString();
+}
+
+QFont at_size(QFont font, int pixels) {
+    font.setPixelSize(pixels);
+    return font;
+}
+
+int pixel_size_of(const QFont& font) {
+    return font.pixelSize() > 0 ? font.pixelSize() : QFontInfo(font).pixelSize();
+}
+
+}  // namespace
+
+int needed_width(const QFontMetrics& metrics, const QString& line) {
+    // Qt neither draws nor counts the blanks at a line's end.
+    QString drawn = line;
+    while (drawn.endsWith(' '))
+        drawn.chop(1);
+    const int advance = metrics.horizontalAdvance(drawn);
+    const QRect ink = metrics.tightBoundingRect(drawn);
+    if (ink.isEmpty()) return advance;
+    // A centred line is placed by its advance, so ink beyond it on one side needs as much on the other.
+    const int overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
+    return advance + 2 * overhang;
+}
+
+QStringList balanced_lines(const QFontMetrics& metrics, const QString& line, int room) {
+    if (needed_width(metrics, line) <= room) return {line};
+    const QStringList words = line.split(' ', Qt::SkipEmptyParts);
+    if (words.size() < 2) return {line};
+    const QStringList filled = greedy_lines(metrics, words, room);
+    // The narrowest width that still takes no more lines than filling up to the room does.
+    int too_narrow = 0;
+    int enough = room;
+    while (enough - too_narrow > 1) {
+        const int width = too_narrow + (enough - too_narrow) / 2;
+        const QStringList lines = greedy_lines(metrics, words, width);
+        if (lines.size() <= filled.size() && widest(metrics, lines) <= width) {
+            enough = width;
+        } else {
+            too_narrow = width;
+        }
+    }
+    QStringList lines = greedy_lines(metrics, words, enough);
+    // Where even that leaves a word alone at the end, the word before it joins it if there is room.
+    if (lines.size() >= 2 && !lines.last().contains(' ')) {
+        QString& before = lines[lines.size() - 2];
+        const qsizetype blank = before.lastIndexOf(' ');
+        const QString joined = before.mid(blank + 1) + ' ' + lines.last();
+        if (blank > 0 && needed_width(metrics, joined) <= room) {
+            before.truncate(blank);
+            lines.last() = joined;
+        }
+    }
+    return lines;
+}
+
+FittedText fit_text(const QFont& font, const QString& text, int room, FitMode mode, qsizetype kept) {
+    const int largest = pixel_size_of(font);
+    if (mode == FitMode::ElideName) {
+        const QFontMetrics metrics(font);
+        if (needed_width(metrics, text) <= room) return {text, largest, {}};
+        const QString prefix = text.left(kept);
+        const QString name = text.mid(kept);
+        return {prefix + elided_middle(metrics, name, room - needed_width(metrics, prefix)), largest, name};
+    }
+    // Smaller first: the panel is a few lines high, and a broken line takes one more of them.
+    QStringList lines = text.split('\n');
+    const int smallest = std::min(largest, kSmallestFontPixels);
+    for (int pixels = largest; pixels >= smallest; --pixels) {
+        const QFontMetrics metrics(at_size(font, pixels));
+        if (widest(metrics, lines) <= room) return {text, pixels, {}};
+    }
+    const QFontMetrics metrics(at_size(font, smallest));
+    if (mode == FitMode::Wrap) {
+        QStringList wrapped;
+        for (const QString& paragraph : lines)
+            wrapped << balanced_lines(metrics, paragraph, room);
+        lines = wrapped;
+        if (widest(metrics, lines) <= room) return {lines.join('\n'), smallest, {}};
+    }
+    // Too wide even at the smallest size: what does not fit loses its middle.
+    for (QString& line : lines) {
+        if (needed_width(metrics, line) > room) line = elided_middle(metrics, line, room);
+    }
+    return {lines.join('\n'), smallest, text};
+}
+
+LabelFit::LabelFit(QLabel* label, QWidget* panel)
+    : QObject(label), label_(label), panel_(panel), font_(label->font()) {
+    // The layout then gives the label the width its (fitted) text needs, at most the panel's.
+    QSizePolicy policy = label->sizePolicy();
+    policy.setHorizontalPolicy(QSizePolicy::Ignored);
+    label->setSizePolicy(policy);
+    text_ = label->text();
+    panel->installEventFilter(this);
+}
+
+void LabelFit::set_text(const QString& text, FitMode mode, qsizetype kept) {
+    if (text == text_ && mode == mode_ && kept == kept_ && room() == fitted_room_) return;
+    text_ = text;
+    mode_ = mode;
+    kept_ = kept;
+    refit();
+}
+
+bool LabelFit::eventFilter(QObject* watched, QEvent* event) {
+    const bool new_room = event->type() == QEvent::Resize || event->type() == QEvent::Show;
+    if (watched == panel_ && new_room && room() != fitted_room_) refit();
+    return false;
+}
+
+int LabelFit::room() const {
+    // A panel not yet shown has not been laid out: its width says nothing yet.
+    if (!panel_->isVisible()) return -1;
+    QRect inside = panel_->contentsRect();
+    if (const QLayout* layout = panel_->layout()) inside = inside.marginsRemoved(layout->contentsMargins());
+    // The label's own frame, margins and padding (style sheets set them as its contents margins), and
+    // the margin it keeps inside those.
+    const int own = label_->width() - label_->contentsRect().width() + 2 * label_->margin();
+    return std::max(0, inside.width() - own);
+}
+
+void LabelFit::refit() {
+    fitted_room_ = room();
+    const FittedText fitted = fitted_room_ < 0 ? FittedText{text_, font_.pixelSize(), {}}
+                                               : fit_text(font_, text_, fitted_room_, mode_, kept_);
+    const QFont font = at_size(font_, fitted.pixel_size);
+    if (label_->font() != font) label_->setFont(font);
+    if (label_->text() != fitted.text) label_->setText(fitted.text);
+    if (label_->toolTip() != fitted.tooltip) label_->setToolTip(fitted.tooltip);
+}
+
+}  // namespace trelvik
