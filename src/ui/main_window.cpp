@@ -196,12 +196,13 @@ void TelemetryUI::setup_frames() {
 }
 
 void TelemetryUI::add_update_banner() {
-    update_banner = named<QLabel>("update_banner", "   UPDATE VERFÜGBAR  ", status_frame);
+    update_banner = named<QLabel>("update_banner", status_frame);
     update_banner->setFont(ui_font(15));
     update_banner->setAlignment(Qt::AlignCenter);
     update_banner->setStyleSheet("background-color: #EE2727; color: #E0D5D5; margin: 2px 0px;");
     // Room around the line inside the red box: the umlaut's dots reach above the font's ascent.
     update_banner->setMargin(2);
+    (new LabelFit(update_banner, status_frame))->set_text("   UPDATE VERFÜGBAR  ");
     status_layout->insertWidget(status_layout->count() - 1, update_banner, 0, Qt::AlignHCenter);
     // A widget added to a window already on screen stays hidden until told.
     update_banner->show();

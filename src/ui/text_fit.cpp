@@ -159,10 +159,13 @@ int LabelFit::room() const {
     if (!panel_->isVisible()) return -1;
     QRect inside = panel_->contentsRect();
     if (const QLayout* layout = panel_->layout()) inside = inside.marginsRemoved(layout->contentsMargins());
-    // The label's own frame, margins and padding (style sheets set them as its contents margins), and
-    // the margin it keeps inside those.
-    const int own = label_->width() - label_->contentsRect().width() + 2 * label_->margin();
-    return std::max(0, inside.width() - own);
+    return std::max(0, inside.width() - own_width());
+}
+
+// The label's own frame, margins and padding (style sheets set them as its contents margins), and the
+// margin it keeps inside those.
+int LabelFit::own_width() const {
+    return label_->width() - label_->contentsRect().width() + 2 * label_->margin();
 }
 
 void LabelFit::refit() {
@@ -173,6 +176,16 @@ void LabelFit::refit() {
     if (label_->font() != font) label_->setFont(font);
     if (label_->text() != fitted.text) label_->setText(fitted.text);
     if (label_->toolTip() != fitted.tooltip) label_->setToolTip(fitted.tooltip);
+    // Qt makes a label as wide as its text's advance; ink reaching past it (the bearing of an "A" in
+    // some fonts) would be cut at the label's edges. Never wider than the room it was fitted to, so
+    // that the panel's width stays its own.
+    int needed = 0;
+    if (fitted_room_ >= 0) {
+        const QFontMetrics metrics(font);
+        for (const QString& line : fitted.text.split('\n'))
+            needed = std::max(needed, needed_width(metrics, line));
+    }
+    label_->setMinimumWidth(needed > 0 ? needed + own_width() : 0);
 }
 
 }  // namespace trelvik

@@ -53,6 +53,7 @@ protected:
 
 private:
     int room() const;
+    int own_width() const;
     void refit();
 
     QLabel* label_;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPalette>
@@ -69,6 +70,10 @@ QStringList ui_font_families() {
     QStringList families{QFontDatabase::hasFamily("Quicksand")
                              ? QString("Quicksand")
                              : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    // A system font that is not installed (Segoe UI under Wine) would leave the text to the symbol
+    // font below, whose blanks are a whole em wide: the family Qt draws it with instead comes first.
+    const QString drawn = QFontInfo(QFont(families.first())).family();
+    if (drawn != families.first()) families << drawn;
     // The marks of the status texts come from Windows' emoji font, not from whatever Qt's fallback
     // finds first: a colour bitmap font there draws nothing, and with it the whole line; and Qt's
     // GDI engine builds such a font (Noto Color Emoji) from outline metrics it never gets, which
@@ -103,7 +108,8 @@ QIcon logo_icon() {
     QImageReader reader(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
     do {
         const QImage picture = reader.read();
-        if (!picture.isNull() && picture.width() <= kLargestShown) icon.addPixmap(QPixmap::fromImage(picture));
+        if (!picture.isNull() && picture.width() <= kLargestShown)
+            icon.addPixmap(QPixmap::fromImage(picture));
     } while (reader.jumpToNextImage());
     // A file that cannot be read now is tried again next time.
     if (icon.availableSizes().isEmpty()) return QIcon();

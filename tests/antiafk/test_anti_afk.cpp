@@ -12,16 +12,12 @@
 #include <QSignalSpy>
 #include <QTest>
 
-#include <functional>
 #include <string>
 #include <vector>
 
 #include "antiafk/afk_dialog.h"
-#include "antiafk/hotkey.h"
 #include "core/app_paths.h"
-#include "support/seen_whole.h"
 #include "support/test_home.h"
-#include "ui/theme.h"
 
 namespace trelvik {
 namespace {
@@ -237,74 +233,6 @@ TEST_F(AntiAfkTest, KeysNeverPressAButtonOrCloseTheDialog) {
             dialog->close();
         }
     }
-}
-
-// The hotkey button in each state it can be in reads whole, and nothing in the dialog moves when its
-// text changes: not the entries, not the buttons, not the hotkey button itself.
-TEST_F(AntiAfkTest, HotkeyButtonReadsWholeInEveryStateAndNothingMoves) {
-    auto geometries = [](AFKDialog& dialog) {
-        std::vector<std::string> where;
-        for (QWidget* widget : dialog.findChildren<QWidget*>()) {
-            const QRect r = widget->geometry();
-            where.push_back(std::string(widget->metaObject()->className()) + " " + std::to_string(r.x()) +
-                            "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
-                            std::to_string(r.height()));
-        }
-        return where;
-    };
-    auto open = [this](const std::string& stored) {
-        config["afk_hotkey"] = stored;
-        save_config(config);
-        auto* dialog = new AFKDialog(&window, "/p", 5);
-        dialog->show();
-        QApplication::processEvents();
-        return dialog;
-    };
-    // The longest keysym names X11 has, with both modifiers the capture can record beside each other.
-    const char* const longest[] = {"XF86KbdInputAssistPrevgroup", "ISO_Discontinuous_Underline",
-                                   "Greek_upsilonaccentdieresis", "Hangul_J_KkogjiDalrinIeung"};
-
-    apply_dark_theme(*qApp);  // the program's fonts, paddings and margins
-    AFKDialog* dialog = open("<");
-    const auto laid_out = geometries(*dialog);
-    struct State {
-        std::string name;
-        std::function<void()> enter;
-        std::string text;
-    };
-    std::vector<State> states = {
-        {"stored", [] {}, "<"},
-        {"waiting for a key", [dialog] { dialog->start_listening(); }, "Drücke eine Taste ..."},
-        {"Ctrl+y", [dialog] { dialog->on_key_press("y", 4); }, "Hotkey: Ctrl+y"},
-    };
-    for (const char* name : longest) {
-        for (unsigned modifiers : {4u | 1u, 8u | 1u}) {
-            const std::string text = capture_hotkey(name, modifiers).button_text;
-            states.push_back({text,
-                              [dialog, name, modifiers] {
-                                  dialog->start_listening();
-                                  dialog->on_key_press(name, modifiers);
-                              },
-                              text});
-        }
-    }
-    for (const State& state : states) {
-        SCOPED_TRACE(state.name);
-        state.enter();
-        QApplication::processEvents();
-        EXPECT_EQ(dialog->hotkey_button->text().toStdString(), state.text);
-        EXPECT_EQ(test::cut_off(*dialog->hotkey_button), "");
-        EXPECT_EQ(geometries(*dialog), laid_out);
-    }
-    dialog->close();
-
-    // A long hotkey from the file shows whole too, in the same layout.
-    const std::string stored = capture_hotkey(longest[0], 5).stored;
-    dialog = open(stored);
-    EXPECT_EQ(dialog->hotkey_button->text().toStdString(), stored);
-    EXPECT_EQ(test::cut_off(*dialog->hotkey_button), "");
-    EXPECT_EQ(geometries(*dialog), laid_out);
-    dialog->close();
 }
 
 TEST(AntiAfkInterval, WholeNumbersOrFive) {

@@ -49,7 +49,7 @@ inline std::string text_cut_off(const QWidget& widget, const QStringList& lines,
     const QFontMetrics metrics = widget.fontMetrics();
     const QRect block = metrics.boundingRect(room, static_cast<int>(alignment), text);
     std::string cut;
-    if (!room.contains(block)) cut += "the lines need more than the room; ";
+    if (!room.contains(block)) cut += "the lines need " + text_of(block) + " in " + text_of(room) + "; ";
     const int line_height = block.height() / static_cast<int>(lines.size());
     for (int i = 0; i < lines.size(); ++i) {
         // Qt places a line by its advance without the blanks at its end, which it does not draw.
