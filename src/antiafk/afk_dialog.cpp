@@ -73,8 +73,8 @@ std::string keysym_name_from_qt(const QKeyEvent& event) {
     return character.empty() ? QKeySequence(key).toString().toLower().toStdString() : character;
 }
 
-// The widest texts the hotkey button shows: its prompt, and the longest keysym names X11 has with
-// both modifiers a capture can give beside Shift.
+// The widest texts the hotkey button shows: its prompt, and the longest keysym names X11 has behind
+// the widest modifiers a capture records.
 const char* const kWidestHotkeyTexts[] = {
     "Drücke eine Taste ...",
     "Hotkey: Ctrl+Shift+xf86kbdinputassistprevgroup",

@@ -170,9 +170,10 @@ int LabelFit::own_width() const {
 
 void LabelFit::refit() {
     fitted_room_ = room();
-    const FittedText fitted = fitted_room_ < 0 ? FittedText{text_, font_.pixelSize(), {}}
-                                               : fit_text(font_, text_, fitted_room_, mode_, kept_);
-    const QFont font = at_size(font_, fitted.pixel_size);
+    // Unfitted until the panel has a width.
+    const FittedText fitted =
+        fitted_room_ < 0 ? FittedText{text_, 0, {}} : fit_text(font_, text_, fitted_room_, mode_, kept_);
+    const QFont font = fitted.pixel_size > 0 ? at_size(font_, fitted.pixel_size) : font_;
     if (label_->font() != font) label_->setFont(font);
     if (label_->text() != fitted.text) label_->setText(fitted.text);
     if (label_->toolTip() != fitted.tooltip) label_->setToolTip(fitted.tooltip);
