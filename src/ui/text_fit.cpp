@@ -56,15 +56,13 @@ int pixel_size_of(const QFont& font) {
 }  // namespace
 
 int needed_width(const QFontMetrics& metrics, const QString& line) {
-    // Qt neither draws nor counts the blanks at a line's end.
-    QString drawn = line;
-    while (drawn.endsWith(' '))
-        drawn.chop(1);
-    const int advance = metrics.horizontalAdvance(drawn);
-    const QRect ink = metrics.tightBoundingRect(drawn);
-    if (ink.isEmpty()) return advance;
-    // A centred line is placed by its advance, so ink beyond it on one side needs as much on the other.
-    const int overhang = std::max({0, -ink.left(), ink.right() + 1 - advance});
+    // Blanks at the line's end count: Qt sizes a label with them.
+    const int advance = metrics.horizontalAdvance(line);
+    if (line.isEmpty()) return advance;
+    // Glyphs may reach past the advance at either end (an "A" in some fonts); a centred line needs
+    // as much room on the other side.
+    const int overhang =
+        std::max({0, -metrics.leftBearing(line.front()), -metrics.rightBearing(line.back())});
     return advance + 2 * overhang;
 }
 
@@ -103,17 +101,20 @@ FittedText fit_text(const QFont& font, const QString& text, int room, FitMode mo
     const int largest = pixel_size_of(font);
     if (mode == FitMode::ElideName) {
         const QFontMetrics metrics(font);
-        if (needed_width(metrics, text) <= room) return {text, largest, {}};
+        const int whole = needed_width(metrics, text);
+        if (whole <= room) return {text, largest, {}, whole};
         const QString prefix = text.left(kept);
         const QString name = text.mid(kept);
-        return {prefix + elided_middle(metrics, name, room - needed_width(metrics, prefix)), largest, name};
+        const QString shortened = prefix + elided_middle(metrics, name, room - needed_width(metrics, prefix));
+        return {shortened, largest, name, needed_width(metrics, shortened)};
     }
     // Smaller first: the panel is a few lines high, and a broken line takes one more of them.
     QStringList lines = text.split('\n');
     const int smallest = std::min(largest, kSmallestFontPixels);
     for (int pixels = largest; pixels >= smallest; --pixels) {
         const QFontMetrics metrics(at_size(font, pixels));
-        if (widest(metrics, lines) <= room) return {text, pixels, {}};
+        const int width = widest(metrics, lines);
+        if (width <= room) return {text, pixels, {}, width};
     }
     const QFontMetrics metrics(at_size(font, smallest));
     if (mode == FitMode::Wrap) {
@@ -121,13 +122,14 @@ FittedText fit_text(const QFont& font, const QString& text, int room, FitMode mo
         for (const QString& paragraph : lines)
             wrapped << balanced_lines(metrics, paragraph, room);
         lines = wrapped;
-        if (widest(metrics, lines) <= room) return {lines.join('\n'), smallest, {}};
+        const int width = widest(metrics, lines);
+        if (width <= room) return {lines.join('\n'), smallest, {}, width};
     }
     // Too wide even at the smallest size: what does not fit loses its middle.
     for (QString& line : lines) {
         if (needed_width(metrics, line) > room) line = elided_middle(metrics, line, room);
     }
-    return {lines.join('\n'), smallest, text};
+    return {lines.join('\n'), smallest, text, widest(metrics, lines)};
 }
 
 LabelFit::LabelFit(QLabel* label, QWidget* panel)
@@ -180,13 +182,7 @@ void LabelFit::refit() {
     // Qt makes a label as wide as its text's advance; ink reaching past it (the bearing of an "A" in
     // some fonts) would be cut at the label's edges. Never wider than the room it was fitted to, so
     // that the panel's width stays its own.
-    int needed = 0;
-    if (fitted_room_ >= 0) {
-        const QFontMetrics metrics(font);
-        for (const QString& line : fitted.text.split('\n'))
-            needed = std::max(needed, needed_width(metrics, line));
-    }
-    label_->setMinimumWidth(needed > 0 ? needed + own_width() : 0);
+    label_->setMinimumWidth(fitted.width > 0 ? fitted.width + own_width() : 0);
 }
 
 }  // namespace trelvik

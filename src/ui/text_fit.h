@@ -24,11 +24,10 @@ struct FittedText {
     QString text;
     int pixel_size = 0;
     QString tooltip;  // what was shortened, whole; empty when nothing was
-
-    bool operator==(const FittedText&) const = default;
+    int width = 0;    // of the widest line as fitted
 };
 
-// The pixels a centred line needs: its advance, and its ink where that reaches beyond the advance.
+// The pixels a centred line needs: its advance, and room for glyphs that reach past it at its ends.
 int needed_width(const QFontMetrics& metrics, const QString& line);
 
 // `line` broken at blanks into as few lines as `room` allows, each about as wide as the others, so

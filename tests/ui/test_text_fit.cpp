@@ -88,8 +88,10 @@ TEST(TextFit, NameLosesItsMiddleAndTheLabelKeepsItsSize) {
     EXPECT_LE(widest_at(font, 13, fitted.text), room);
     EXPECT_EQ(fitted.tooltip, name);
 
-    EXPECT_EQ(fit_text(font, prefix + "Jörg", room, FitMode::ElideName, prefix.size()),
-              (FittedText{prefix + "Jörg", 13, ""}));
+    const FittedText short_name = fit_text(font, prefix + "Jörg", room, FitMode::ElideName, prefix.size());
+    EXPECT_EQ(short_name.text, prefix + "Jörg");
+    EXPECT_EQ(short_name.pixel_size, 13);
+    EXPECT_EQ(short_name.tooltip, "");
 }
 
 }  // namespace
