@@ -64,3 +64,6 @@ target_compile_definitions(test_program_resources PRIVATE
     TRELVIK_VERSION_MAJOR=${PROJECT_VERSION_MAJOR} TRELVIK_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     TRELVIK_VERSION_PATCH=${PROJECT_VERSION_PATCH} TRELVIK_VERSION_TWEAK=${PROJECT_VERSION_TWEAK})
 add_dependencies(test_program_resources trelvik-telemetrie)
+
+# The longest texts of the main window and of the Anti-AFK dialog's hotkey button in Windows' fonts.
+trelvik_test(test_long_texts MAIN ui LIBS trelvik_ui SOURCES ui/test_long_texts.cpp)

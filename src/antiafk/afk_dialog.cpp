@@ -8,6 +8,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 
 #include <algorithm>
 #include <cctype>
@@ -70,6 +72,16 @@ std::string keysym_name_from_qt(const QKeyEvent& event) {
     }
     return character.empty() ? QKeySequence(key).toString().toLower().toStdString() : character;
 }
+
+// The widest texts the hotkey button shows: its prompt, and the longest keysym names X11 has behind
+// the widest modifiers a capture records.
+const char* const kWidestHotkeyTexts[] = {
+    "Drücke eine Taste ...",
+    "Hotkey: Ctrl+Shift+xf86kbdinputassistprevgroup",
+    "Hotkey: Ctrl+Shift+iso_discontinuous_underline",
+    "Hotkey: Ctrl+Shift+greek_upsilonaccentdieresis",
+    "Hotkey: Ctrl+Shift+hangul_j_kkogjidalrinieung",
+};
 
 // Whole minutes as digits ("5", not "5.0"), anything else in its shortest form ("0.5", "1e+300").
 std::string interval_text(double minutes) {
@@ -144,8 +156,17 @@ AFKDialog::AFKDialog(QWidget* parent, const std::string& text, double interval)
     interval_entry->setStyleSheet("margin: 5px 20px 5px 5px;");
     grid->addWidget(interval_entry, 1, 1, Qt::AlignLeft);
     grid->addWidget(new QLabel("     Hotkey:", this), 1, 2, Qt::AlignLeft);
-    hotkey_button = new QPushButton(q(afk_hotkey), this);
+    hotkey_button = new QPushButton(this);
     hotkey_button->setStyleSheet("margin: 5px 5px;");
+    // One width for every text: neither the button nor the entries move when the text changes.
+    hotkey_button->ensurePolished();
+    int widest = 0;
+    for (const char* text : kWidestHotkeyTexts) {
+        hotkey_button->setText(QString::fromUtf8(text));
+        widest = std::max(widest, hotkey_button->sizeHint().width());
+    }
+    hotkey_button->setFixedWidth(widest + 2);  // ink may reach a pixel past the advance
+    show_on_hotkey_button(q(afk_hotkey));
     grid->addWidget(hotkey_button, 1, 4, Qt::AlignLeft);
 
     auto* buttons = new QWidget(this);
@@ -175,7 +196,7 @@ AFKDialog::~AFKDialog() {
 
 void AFKDialog::start_listening() {
     listening = true;
-    hotkey_button->setText("Drücke eine Taste ...");
+    show_on_hotkey_button("Drücke eine Taste ...");
     // Every key press inside the dialog counts, whichever of its widgets has the focus.
     qApp->removeEventFilter(this);
     qApp->installEventFilter(this);
@@ -209,10 +230,23 @@ void AFKDialog::on_key_press(const std::string& keysym, unsigned state) {
     HotkeyCapture capture = capture_hotkey(keysym, state);
     if (capture.ignored) return;
     afk_hotkey = capture.stored;
-    hotkey_button->setText(q(capture.button_text));
+    show_on_hotkey_button(q(capture.button_text));
     hotkey_button->repaint();
     create_logger(capture.debug_line);
     stop_listening();
+}
+
+// A text wider than any the button was made for (a hand-edited file) loses its middle and shows
+// whole as the tooltip.
+void AFKDialog::show_on_hotkey_button(const QString& text) {
+    QStyleOptionButton option;
+    option.initFrom(hotkey_button);
+    const int room =
+        hotkey_button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, hotkey_button).width();
+    const QFontMetrics metrics = hotkey_button->fontMetrics();
+    const bool too_wide = metrics.horizontalAdvance(text) > room;
+    hotkey_button->setText(too_wide ? metrics.elidedText(text, Qt::ElideMiddle, room) : text);
+    hotkey_button->setToolTip(too_wide ? text : QString());
 }
 
 void AFKDialog::apply() {

@@ -40,6 +40,7 @@ protected:
 
 private:
     void stop_listening();
+    void show_on_hotkey_button(const QString& text);
 };
 
 // The interval as typed: a whole decimal number with optional sign and blanks around it, else 5.

@@ -7,8 +7,15 @@
 #include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
+#include <QTextBlock>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextFrame>
 #include <QUrl>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 #include <utility>
 
@@ -144,11 +151,59 @@ HistoryDialog::HistoryDialog(QWidget* main_window) : InfoDialog(main_window, "Ä
     add_label("Was kann die aktuelle Version?", 25, Qt::AlignHCenter, 0, 5);
     QLabel* spacer = add_label("", 15, Qt::AlignHCenter, 0, 0);
     spacer->setMinimumHeight(spacer->fontMetrics().height());
-    for (const char* line : kFeatureLines) {
-        // Without Quicksand the wider fallback font would cut the longest lines at the fixed width.
-        add_label(line, 15, Qt::AlignLeft, 0, 0)->setWordWrap(true);
-    }
+    add_notes();
     add_close_button();
+}
+
+// One document, so that a wrapped line can hang below its text instead of starting at the edge:
+// without Quicksand the wider fallback font wraps the longest lines at the fixed width.
+void HistoryDialog::add_notes() {
+    constexpr int kMargin = 10;
+    const QFont font = ui_font(15);
+    notes = new QTextEdit(this);
+    notes->setObjectName("notes");
+    notes->setReadOnly(true);
+    notes->setTextInteractionFlags(Qt::NoTextInteraction);
+    notes->setFocusPolicy(Qt::NoFocus);
+    notes->setFrameShape(QFrame::NoFrame);
+    notes->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    notes->setStyleSheet("QTextEdit { background-color: transparent; }");
+    notes->setFont(font);
+
+    QTextDocument* document = notes->document();
+    document->setDefaultFont(font);
+    document->setDocumentMargin(0);
+    QTextFrameFormat page = document->rootFrame()->frameFormat();
+    page.setLeftMargin(kMargin);
+    page.setRightMargin(kMargin);
+    document->rootFrame()->setFrameFormat(page);
+    const QFontMetricsF metrics(font);
+    QTextCursor cursor(document);
+    bool first = true;
+    for (const char* line : kFeatureLines) {
+        const QString text = QString::fromUtf8(line);
+        // The text after "+ " or after the leading blanks is where the wrapped lines go on.
+        qsizetype hang = 0;
+        while (hang < text.size() && text[hang] == ' ')
+            ++hang;
+        if (text.startsWith("+ ")) hang = 2;
+        const qreal indent = metrics.horizontalAdvance(text.left(hang));
+        QTextBlockFormat format;
+        format.setLeftMargin(indent);
+        format.setTextIndent(-indent);
+        if (first) {
+            cursor.setBlockFormat(format);
+        } else {
+            cursor.insertBlock(format);
+        }
+        first = false;
+        cursor.insertText(text);
+    }
+    // As high as its lines at the dialog's fixed width: the spare height stays below the button.
+    document->setTextWidth(width());
+    notes->setFixedHeight(static_cast<int>(std::ceil(document->size().height())));
+    column_->addWidget(notes);
 }
 
 UeberDialog* open_ueber_dialog(QWidget* main_window) {

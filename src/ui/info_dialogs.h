@@ -11,6 +11,7 @@
 
 class QLabel;
 class QPushButton;
+class QTextEdit;
 class QVBoxLayout;
 
 namespace trelvik {
@@ -68,6 +69,13 @@ protected:
 class HistoryDialog : public InfoDialog {
 public:
     explicit HistoryDialog(QWidget* main_window);
+
+    // The feature lines, one paragraph each: a line that wraps goes on below the text after its
+    // "+ " or its indent.
+    QTextEdit* notes = nullptr;
+
+private:
+    void add_notes();
 };
 
 // Build the dialog, show it application-modal and return; the logo follows when it arrives. The

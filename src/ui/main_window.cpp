@@ -32,6 +32,7 @@
 #include "ui/qt_text.h"
 #include "ui/settings_dialog.h"
 #include "ui/status_view.h"
+#include "ui/text_fit.h"
 #include "ui/theme.h"
 
 namespace trelvik {
@@ -132,13 +133,14 @@ void TelemetryUI::setup_frames() {
     connect(log_button, &QPushButton::clicked, this, [this] { show_log_window(this, context_.prompts); });
     connect(afk_button, &QPushButton::clicked, this, [this] { open_afk_dialog(); });
     connect(afk_toggle, &QPushButton::clicked, this, [this] { toggle_afk(); });
-    afk_hotkey_label =
-        named<QLabel>("afk_hotkey_label",
-                      q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")), afk_frame);
+    afk_hotkey_label = named<QLabel>("afk_hotkey_label", afk_frame);
     afk_hotkey_label->setFont(ui_font(12));
     afk_hotkey_label->setAlignment(Qt::AlignCenter);
     afk_hotkey_label->setStyleSheet("margin: 5px 0px;");
     afk_column->addWidget(afk_hotkey_label);
+    // As wide as the buttons make the column: a long hotkey must not squeeze the status panel.
+    afk_hotkey_fit = new LabelFit(afk_hotkey_label, afk_frame);
+    afk_hotkey_fit->set_text(q("Hotkey zum starten: \n" + text_or(get_config(), "afk_hotkey", "<")));
     afk_column->addStretch(1);
 
     running_label = named<QLabel>("running_label", "Status: Getrennt ❌", status_frame);
@@ -166,10 +168,17 @@ void TelemetryUI::setup_frames() {
     userseparator->setFixedHeight(4 + 2 * 5);
     userseparator->setStyleSheet("background-color: #1f1a1c; margin: 5px 0px;");
 
-    steam_label = named<QLabel>("steam_label", q("Angemeldet als: " + context_.steam_name), status_frame);
+    steam_label = named<QLabel>("steam_label", status_frame);
     steam_label->setFont(ui_font(13));
     steam_label->setAlignment(Qt::AlignCenter);
     steam_label->setStyleSheet("margin: 5px 0px;");
+
+    running_fit = new LabelFit(running_label, status_frame);
+    eta_fit = new LabelFit(eta_label, status_frame);
+    speed_fit = new LabelFit(speed_label, status_frame);
+    steam_fit = new LabelFit(steam_label, status_frame);
+    const QString signed_in = "Angemeldet als: ";
+    steam_fit->set_text(signed_in + q(context_.steam_name), FitMode::ElideName, signed_in.size());
 
     for (QWidget* widget : {static_cast<QWidget*>(running_label), static_cast<QWidget*>(userseparator),
                             static_cast<QWidget*>(steam_label)}) {
@@ -187,10 +196,13 @@ void TelemetryUI::setup_frames() {
 }
 
 void TelemetryUI::add_update_banner() {
-    update_banner = named<QLabel>("update_banner", "   UPDATE VERFÜGBAR  ", status_frame);
+    update_banner = named<QLabel>("update_banner", status_frame);
     update_banner->setFont(ui_font(15));
     update_banner->setAlignment(Qt::AlignCenter);
     update_banner->setStyleSheet("background-color: #EE2727; color: #E0D5D5; margin: 2px 0px;");
+    // Room around the line inside the red box: the umlaut's dots reach above the font's ascent.
+    update_banner->setMargin(2);
+    (new LabelFit(update_banner, status_frame))->set_text("   UPDATE VERFÜGBAR  ");
     status_layout->insertWidget(status_layout->count() - 1, update_banner, 0, Qt::AlignHCenter);
     // A widget added to a window already on screen stays hidden until told.
     update_banner->show();
@@ -214,25 +226,6 @@ void TelemetryUI::apply_label_colours(QLabel* label, const std::string& text_col
                                       const std::string& background, int margin_y) {
     set_style_if_changed(label, q("color: " + text_colour + "; background-color: " + background +
                                   "; margin: " + std::to_string(margin_y) + "px 0px;"));
-}
-
-// A word-wrapping label sizes itself to a quarter of a long line and is then cut to one line's
-// height: only a text wider than the panel wraps, and then across the panel's whole width.
-void TelemetryUI::set_eta_text(const std::string& text) {
-    const QString shown = q(text);
-    const QMargins margins = status_layout->contentsMargins();
-    const int room = status_frame->contentsRect().width() - margins.left() - margins.right();
-    // Measuring lays the text out: only for a text or a room not measured before.
-    if (shown != measured_eta_ || room != measured_eta_room_) {
-        const int needed =
-            eta_label->fontMetrics().boundingRect(QRect(0, 0, 1 << 20, 1 << 20), 0, shown).width();
-        const bool wrap = needed > room;
-        eta_label->setWordWrap(wrap);
-        eta_label->setMinimumWidth(wrap ? room : 0);
-        measured_eta_ = shown;
-        measured_eta_room_ = room;
-    }
-    if (eta_label->text() != shown) eta_label->setText(shown);
 }
 
 void TelemetryUI::update_ui_loop() {
@@ -266,24 +259,22 @@ void TelemetryUI::push_presence() {
 void TelemetryUI::run_tick() {
     push_presence();
 
-    // A tick that would show what is shown touches no widget; the panel's width decides how the
-    // arrival text wraps.
+    // A tick that would show what is shown touches no widget.
     ManagerSnapshot state = snapshot_of(telemetry_manager);
-    const int room = status_frame->contentsRect().width();
-    if (state != shown_state_ || room != shown_room_) {
+    if (state != shown_state_) {
         StatusView view = compute_status_view(state);
-        if (view != shown_view_ || room != shown_room_) {
+        if (view != shown_view_) {
             show_view(view);
             shown_view_ = std::move(view);
-            shown_room_ = room;
         }
     }
     context_.anti_afk.tick(state.running);
     shown_state_ = std::move(state);
 }
 
+// The fits change a label only for a text they have not fitted yet.
 void TelemetryUI::show_view(const StatusView& view) {
-    running_label->setText(q(view.running_text));
+    running_fit->set_text(q(view.running_text));
 
     switch (view.mode) {
         case StatusView::Mode::Job:
@@ -293,27 +284,31 @@ void TelemetryUI::show_view(const StatusView& view) {
                 q("QProgressBar { margin: 10px 0px; } QProgressBar::chunk { background-color: " +
                   view.bar_colour + "; border-radius: 4px; }"));
             progress_bar->setValue(static_cast<int>(std::lround(view.bar_value * 1000)));
-            set_eta_text(view.eta_text);
             eta_text_colour_ = "#DCDCDC";
             apply_label_colours(eta_label, eta_text_colour_, "transparent", 2);
+            eta_label->setMargin(0);
+            eta_fit->set_text(q(view.eta_text), FitMode::Wrap);
             show_in_panel(eta_label);
-            speed_label->setText(q(view.speed_text));
+            speed_fit->set_text(q(view.speed_text));
             speed_text_colour_ = view.speed_colour;
             apply_label_colours(speed_label, speed_text_colour_, "transparent", 2);
             show_in_panel(speed_label);
             break;
         case StatusView::Mode::FreeDriving:
-            set_eta_text(view.eta_text);
             eta_text_colour_ = "#1A1A1A";
             apply_label_colours(eta_label, eta_text_colour_, "#E4CE0D", 2);
+            // Room around the line inside the yellow box: descenders reach below the font's descent.
+            eta_label->setMargin(2);
+            eta_fit->set_text(q(view.eta_text));
             show_in_panel(eta_label);
             hide_from_panel(speed_label);
             hide_from_panel(progress_bar);
             break;
         case StatusView::Mode::Disconnected:
-            speed_label->setText("");
-            eta_label->setText("");
+            speed_fit->set_text("");
             apply_label_colours(eta_label, eta_text_colour_, "transparent", 2);
+            eta_label->setMargin(0);
+            eta_fit->set_text("");
             hide_from_panel(progress_bar);
             break;
     }
@@ -329,7 +324,7 @@ void TelemetryUI::open_afk_dialog() {
     dialog->show();
     if (dialog->afk_text.empty()) return;
     context_.anti_afk.take_settings(dialog->afk_text, dialog->afk_interval, dialog->afk_hotkey);
-    afk_hotkey_label->setText(q("Hotkey zum AFK senden:\n" + dialog->afk_hotkey));
+    afk_hotkey_fit->set_text(q("Hotkey zum AFK senden:\n" + dialog->afk_hotkey));
     create_logger("[INFO] Anti-AFK Modul geöffnet");
 }
 

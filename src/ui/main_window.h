@@ -23,6 +23,7 @@ namespace trelvik {
 
 class AntiAfk;
 class CustomMenuBar;
+class LabelFit;
 class Presence;
 class TelemetryManager;
 
@@ -48,6 +49,8 @@ public:
     void open_afk_dialog();
     // The update check announced a newer version.
     void add_update_banner();
+    // Shows what a tick decided; the tick calls it only when that changed.
+    void show_view(const StatusView& view);
 
     // The telemetry manager once it runs; until then the status reads disconnected.
     void set_telemetry_manager(TelemetryManager* manager) { telemetry_manager = manager; }
@@ -70,11 +73,9 @@ private:
     void setup_menu_bar();
     void show_in_panel(QWidget* widget);
     void hide_from_panel(QWidget* widget);
-    void set_eta_text(const std::string& text);
     void apply_label_colours(QLabel* label, const std::string& text_colour, const std::string& background,
                              int margin_y);
     void run_tick();
-    void show_view(const StatusView& view);
     void push_presence();
     static void stop_tray_icon(QSystemTrayIcon* icon);
 
@@ -102,13 +103,16 @@ private:
     QLabel* steam_label = nullptr;
     QLabel* update_banner = nullptr;
     QLabel* versions_label = nullptr;
+    // Each label's text kept within its panel's width.
+    LabelFit* running_fit = nullptr;
+    LabelFit* eta_fit = nullptr;
+    LabelFit* speed_fit = nullptr;
+    LabelFit* steam_fit = nullptr;
+    LabelFit* afk_hotkey_fit = nullptr;
 
     std::set<std::string> reported_tick_errors_;
     std::optional<ManagerSnapshot> shown_state_;
     std::optional<StatusView> shown_view_;
-    int shown_room_ = -1;
-    QString measured_eta_;  // the arrival text whose width was last measured, and the room it had
-    int measured_eta_room_ = -1;
     std::string presence_state_;  // "Rang: …", read from the configuration once a second
     int ticks_to_rank_read_ = 0;
     std::string eta_text_colour_ = "#DCDCDC";

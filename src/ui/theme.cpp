@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QColor>
 #include <QFontDatabase>
+#include <QFontInfo>
 #include <QImage>
 #include <QImageReader>
 #include <QPalette>
@@ -65,10 +66,28 @@ void apply_dark_theme(QApplication& app) {
 
 namespace {
 
+// A family that Qt draws as named, not one it only maps to another (Wine's "MS Shell Dlg").
+bool drawn_as_named(const QString& family) {
+    return QFontInfo(QFont(family)).family().compare(family, Qt::CaseInsensitive) == 0;
+}
+
+// Quicksand where installed, else the system's font. Where that is not installed under its name
+// (under Wine), Qt would draw the text with the symbol font below, whose blanks are a whole em wide,
+// or with whatever it finds, at worst a formula font with a line height the fixed-size window has
+// no room for: a common sans-serif family instead.
+QString text_family() {
+    if (QFontDatabase::hasFamily("Quicksand")) return "Quicksand";
+    const QString system = QFontDatabase::systemFont(QFontDatabase::GeneralFont).family();
+    if (drawn_as_named(system)) return system;
+    for (const char* family :
+         {"Segoe UI", "Tahoma", "Arial", "DejaVu Sans", "Liberation Sans", "Noto Sans"}) {
+        if (drawn_as_named(family)) return family;
+    }
+    return system;
+}
+
 QStringList ui_font_families() {
-    QStringList families{QFontDatabase::hasFamily("Quicksand")
-                             ? QString("Quicksand")
-                             : QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()};
+    QStringList families{text_family()};
     // The marks of the status texts come from Windows' emoji font, not from whatever Qt's fallback
     // finds first: a colour bitmap font there draws nothing, and with it the whole line; and Qt's
     // GDI engine builds such a font (Noto Color Emoji) from outline metrics it never gets, which
@@ -103,7 +122,8 @@ QIcon logo_icon() {
     QImageReader reader(QString::fromStdString(path_to_utf8(resource_path("logo.ico"))));
     do {
         const QImage picture = reader.read();
-        if (!picture.isNull() && picture.width() <= kLargestShown) icon.addPixmap(QPixmap::fromImage(picture));
+        if (!picture.isNull() && picture.width() <= kLargestShown)
+            icon.addPixmap(QPixmap::fromImage(picture));
     } while (reader.jumpToNextImage());
     // A file that cannot be read now is tried again next time.
     if (icon.availableSizes().isEmpty()) return QIcon();

@@ -10,7 +10,13 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBlock>
+#include <QTextDocument>
+#include <QTextEdit>
+#include <QTextLayout>
 #include <QUrl>
+
+#include <cstdlib>
 
 #include "core/app_paths.h"
 #include "core/constants.h"
@@ -24,6 +30,7 @@
 #include "support/ui_stall_meter.h"
 #include "ui/info_dialogs.h"
 #include "ui/settings_dialog.h"
+#include "ui/theme.h"
 #include "ui/ui_fetch.h"
 
 namespace trelvik {
@@ -255,34 +262,78 @@ TEST_F(InfoDialogTest, VersionNotesListWhatTheVersionCanDo) {
     EXPECT_EQ(dialog->close_button->text(), "Schließen");
     dialog->layout()->activate();
 
-    const auto shown = texts(dialog->labels);
-    ASSERT_GT(shown.size(), 5u);
-    EXPECT_EQ(std::vector<std::string>(shown.begin(), shown.begin() + 4),
+    EXPECT_EQ(texts(dialog->labels),
               (std::vector<std::string>{SCRIPT_NAME, std::string("Version: ") + SCRIPT_VERSION,
                                         "Was kann die aktuelle Version?", ""}));
     // Below the heading, what the version can do: entries ("+ …"), each with its details indented by
-    // four blanks, every line left-aligned and shown whole in the fixed-size window.
-    EXPECT_TRUE(test::starts_with(shown[4], "+ ")) << shown[4];
+    // four blanks, every line shown whole in the fixed-size window.
+    ASSERT_NE(dialog->notes, nullptr);
+    const QTextDocument* document = dialog->notes->document();
+    std::vector<std::string> shown;
+    for (QTextBlock block = document->begin(); block.isValid(); block = block.next())
+        shown.push_back(block.text().toStdString());
+    ASSERT_GT(shown.size(), 1u);
+    EXPECT_TRUE(test::starts_with(shown[0], "+ ")) << shown[0];
     bool umlauts = false;
-    for (std::size_t i = 4; i < shown.size(); ++i) {
-        const std::string& line = shown[i];
+    for (const std::string& line : shown) {
         SCOPED_TRACE(line);
         const bool entry = test::starts_with(line, "+ ") && line.size() > 2 && line[2] != ' ';
         const bool detail = test::starts_with(line, "    ") && line.size() > 4 && line[4] != ' ';
         EXPECT_TRUE(entry || detail);
         EXPECT_NE(line.back(), ' ');
-        // Text that reached the label in another encoding shows as "Ã¼" or as replacement marks.
+        // Text that reached the document in another encoding shows as "Ã¼" or as replacement marks.
         EXPECT_EQ(line.find("\xC3\x83"), std::string::npos);
         EXPECT_EQ(line.find("\xEF\xBF\xBD"), std::string::npos);
         umlauts = umlauts || line.find("ü") != std::string::npos;
-
-        QLabel* label = dialog->labels[i];
-        EXPECT_TRUE(label->isVisible());
-        EXPECT_TRUE(label->alignment() & Qt::AlignLeft);
-        EXPECT_TRUE(dialog->rect().contains(QRect(label->mapTo(dialog, QPoint(0, 0)), label->size())));
-        EXPECT_GE(label->height(), label->heightForWidth(label->width()));
     }
     EXPECT_TRUE(umlauts);
+    QTextEdit* notes = dialog->notes;
+    EXPECT_TRUE(notes->isVisible());
+    EXPECT_EQ(notes->font().pixelSize(), 15);
+    EXPECT_TRUE(dialog->rect().contains(QRect(notes->mapTo(dialog, QPoint(0, 0)), notes->size())));
+    EXPECT_GE(notes->viewport()->height(), static_cast<int>(document->size().height()));
+    dialog->close();
+}
+
+// Every line starts 10 px from the dialog's left edge and ends 10 px before its right one; a line
+// that wraps goes on below the text after its "+ " or its four blanks, not at the edge.
+TEST_F(InfoDialogTest, VersionNotesKeepTheirMarginAndHangingIndents) {
+    apply_dark_theme(*qApp);  // the program's fonts and style sheet
+    use_website(test::unreachable_url());
+    auto* dialog = open_version_dialog(&main_window);
+    ASSERT_TRUE(logo_settled(dialog));
+    dialog->layout()->activate();
+    QApplication::processEvents();
+    QTextEdit* notes = dialog->notes;
+    ASSERT_NE(notes, nullptr);
+    auto x_in_dialog = [&](int position) {
+        QTextCursor cursor(notes->document());
+        cursor.setPosition(position);
+        return notes->viewport()->mapTo(dialog, notes->cursorRect(cursor).topLeft()).x();
+    };
+    int wrapped = 0;
+    for (QTextBlock block = notes->document()->begin(); block.isValid(); block = block.next()) {
+        SCOPED_TRACE(block.text().toStdString());
+        const int hang = block.text().startsWith("+ ") ? 2 : 4;
+        EXPECT_EQ(x_in_dialog(block.position()), 10);
+        const int text_x = x_in_dialog(block.position() + hang);
+        const QTextLayout* layout = block.layout();
+        for (int i = 0; i < layout->lineCount(); ++i) {
+            const QTextLine line = layout->lineAt(i);
+            const int start = x_in_dialog(block.position() + line.textStart());
+            EXPECT_LE(start + line.naturalTextWidth(), dialog->width() - 10);
+            if (i == 0) continue;
+            EXPECT_EQ(start, text_x) << "line " << i;
+            ++wrapped;
+        }
+    }
+    // At this width some lines wrap in every font; without one the indents above are not checked.
+    EXPECT_GT(wrapped, 0);
+
+    const char* pictures = std::getenv("TRELVIK_TEST_PICTURES");
+    if (pictures) {
+        EXPECT_TRUE(dialog->grab().save(QString::fromLocal8Bit(pictures) + "/version-notes.png"));
+    }
     dialog->close();
 }
 

@@ -19,6 +19,7 @@
 #include "support/main_window_parts.h"
 #include "support/portal_fixture.h"
 #include "support/scripted_server.h"
+#include "support/seen_whole.h"
 #include "support/telemetry_snapshot.h"
 #include "telemetry/telemetry_manager.h"
 #include "ui/menu_bar.h"
@@ -54,16 +55,6 @@ protected:
             if (widget && !widget->isHidden()) shown.push_back(widget);
         }
         return shown;
-    }
-
-    // Every line of the label's text is inside its rectangle, wrapped as the label wraps it.
-    static bool reads_whole(QLabel& label) {
-        QApplication::processEvents();
-        const QRect room = label.contentsRect();
-        const int flags = label.wordWrap() ? Qt::TextWordWrap : 0;
-        const QRect needed =
-            label.fontMetrics().boundingRect(QRect(0, 0, room.width(), 1 << 20), flags, label.text());
-        return needed.width() <= room.width() && needed.height() <= room.height();
     }
 
     static void drive(TelemetryManager& manager, bool running, const std::string& destination) {
@@ -171,7 +162,8 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     EXPECT_EQ(eta_label->text(), "");
     EXPECT_EQ(speed_label->text(), "");
 
-    // A game whose plugin we cannot read: the same line, font and colours say so.
+    // A game whose plugin we cannot read: the same line, font and colours say so (the font drawn
+    // smaller where the text is wider than the panel).
     const QFont font = running_label->font();
     const QString style = running_label->styleSheet();
     TelemetrySnapshot other_plugin;
@@ -179,7 +171,9 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     manager.publish(other_plugin);
     w->update_ui_loop();
     EXPECT_EQ(running_label->text(), "Status: ❌ Plugin nicht unterstützt");
-    EXPECT_EQ(running_label->font(), font);
+    EXPECT_EQ(running_label->font().family(), font.family());
+    EXPECT_EQ(running_label->font().bold(), font.bold());
+    EXPECT_LE(running_label->font().pixelSize(), font.pixelSize());
     EXPECT_EQ(running_label->styleSheet(), style);
     EXPECT_EQ(panel(*w), with({eta_label, speed_label}));
 
@@ -193,12 +187,12 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     w->update_ui_loop();
     EXPECT_EQ(panel(*w), with({eta_label}));
     EXPECT_EQ(eta_label->text(), "     Freie Fahrt ohne Auftrag     ");
-    EXPECT_TRUE(reads_whole(*eta_label));
+    EXPECT_EQ(test::cut_off(*eta_label), "");
     EXPECT_FALSE(eta_label->wordWrap());
     drive(manager, true, "Berlin");
     w->update_ui_loop();
     EXPECT_EQ(panel(*w), with({eta_label, progress_bar, speed_label}));
-    EXPECT_TRUE(reads_whole(*eta_label));
+    EXPECT_EQ(test::cut_off(*eta_label), "");
 
     // The longest arrival text is wider than the panel: it wraps and still reads whole.
     TelemetrySnapshot long_trip = test::job_snapshot("Berlin");
@@ -206,7 +200,7 @@ TEST_F(MainWindowTest, StatusPanelKeepsTheOrderOfShowing) {
     manager.publish(long_trip);
     w->update_ui_loop();
     EXPECT_NE(eta_label->text().indexOf("Stunde"), -1);
-    EXPECT_TRUE(reads_whole(*eta_label));
+    EXPECT_EQ(test::cut_off(*eta_label), "");
 }
 
 TEST_F(MainWindowTest, MenuBarOpensOneDropDownAtATime) {

@@ -17,7 +17,8 @@ QStringList families_drawing(const QString& text, const QFont& font) {
     layout.createLine();
     layout.endLayout();
     QStringList families;
-    for (const QGlyphRun& run : layout.glyphRuns()) families << run.rawFont().familyName();
+    for (const QGlyphRun& run : layout.glyphRuns())
+        families << run.rawFont().familyName();
     return families;
 }
 
@@ -29,6 +30,22 @@ TEST(StatusMarks, ComeFromAnOutlineFont) {
             ASSERT_EQ(families.size(), 1);
             EXPECT_TRUE(families[0] == "Segoe UI Emoji" || families[0] == "Trelvik Symbole")
                 << families[0].toStdString();
+        }
+    }
+}
+
+// Letters and blanks come from a text font, also where the system's own font is missing (Segoe UI
+// under Wine): the symbol font's blanks are a whole em wide and would stretch every line.
+TEST(StatusMarks, OnlyTheMarksComeFromTheSymbolFont) {
+    QTextLayout layout(QString::fromUtf8("Status: ❌ Plugin nicht unterstützt"), ui_font(15));
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    for (const QGlyphRun& run : layout.glyphRuns()) {
+        const QString family = run.rawFont().familyName();
+        SCOPED_TRACE(family.toStdString());
+        if (family == "Segoe UI Emoji" || family == "Trelvik Symbole") {
+            EXPECT_EQ(run.glyphIndexes().size(), 1);
         }
     }
 }
