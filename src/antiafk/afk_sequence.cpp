@@ -41,34 +41,16 @@ void AfkSequence::start(const std::string& text, Done done) {
     QGuiApplication::clipboard()->setMimeData(offered_);
     // Pasting whatever the clipboard held instead (the user's own text) into a chat is worse
     // than sending nothing.
-    if (!clipboard_holds_our_text()) {
-        const std::string failure = "Zwischenablage nicht gesetzt";
-        finish(&failure);
-        return;
-    }
-    try {
-        keyboard_.tap(AFK_CHAT_KEY);
-    } catch (const std::exception& e) {
-        const std::string failure = e.what();
-        finish(&failure);
-        return;
-    }
+    if (!clipboard_holds_our_text()) return fail("Zwischenablage nicht gesetzt");
+    if (!type({AFK_CHAT_KEY})) return;
     timer_.start(CHAT_OPENS);
 }
 
 void AfkSequence::paste() {
     if (!clipboard_holds_our_text()) {
-        const std::string failure = "Ein anderes Programm hat die Zwischenablage vor dem Einfügen übernommen";
-        finish(&failure);
-        return;
+        return fail("Ein anderes Programm hat die Zwischenablage vor dem Einfügen übernommen");
     }
-    try {
-        keyboard_.combo(AFK_PASTE_KEYS);
-    } catch (const std::exception& e) {
-        const std::string failure = e.what();
-        finish(&failure);
-        return;
-    }
+    if (!type(AFK_PASTE_KEYS)) return;
     // Only requests after the paste count: a clipboard manager fetches the text as soon as it is set.
     step_ = Step::WaitingForHandOver;
     offered_->watch([this] { handed_over(); });
@@ -82,14 +64,21 @@ void AfkSequence::handed_over() {
 }
 
 void AfkSequence::send() {
+    if (type({AFK_SEND_KEY})) finish(nullptr);
+}
+
+bool AfkSequence::type(const std::vector<std::string>& keys) {
     try {
-        keyboard_.tap(AFK_SEND_KEY);
+        keyboard_.combo(keys);
+        return true;
     } catch (const std::exception& e) {
-        const std::string failure = e.what();
-        finish(&failure);
-        return;
+        fail(e.what());
+        return false;
     }
-    finish(nullptr);
+}
+
+void AfkSequence::fail(const std::string& reason) {
+    finish(&reason);
 }
 
 bool AfkSequence::clipboard_holds_our_text() const {

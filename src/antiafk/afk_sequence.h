@@ -55,6 +55,9 @@ private:
     void paste();
     void handed_over();
     void send();
+    // Types one gesture; a key that cannot be typed ends the send with its reason.
+    bool type(const std::vector<std::string>& keys);
+    void fail(const std::string& reason);
     bool clipboard_holds_our_text() const;
     void finish(const std::string* failure);
 
